@@ -1,0 +1,32 @@
+# Compiler flags shared by every target of the build (GoogleTest included).
+#
+#   everywhere      -ffp-contract=off  (never -ffast-math: results must be
+#                   bit-identical between native, i686 and win32)
+#   32-bit targets  -msse2 -mfpmath=sse (no x87 excess precision)
+#   TEXTFX_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all
+#
+# Warnings apply only to our own targets, through the interface library
+# textfx_warnings.
+
+add_compile_options(-ffp-contract=off)
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    add_compile_options(-msse2 -mfpmath=sse)
+endif()
+
+if(TEXTFX_SANITIZE)
+    if(WIN32)
+        message(FATAL_ERROR "TEXTFX_SANITIZE is for the native Linux build only")
+    endif()
+    set(_textfx_san -fsanitize=address,undefined -fno-sanitize-recover=all)
+    add_compile_options(${_textfx_san} -fno-omit-frame-pointer)
+    add_link_options(${_textfx_san})
+    # Asserts stay on in the sanitizer build.
+    string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+    string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
+endif()
+
+add_library(textfx_warnings INTERFACE)
+target_compile_options(textfx_warnings INTERFACE
+    -Wall -Wextra
+    $<$<COMPILE_LANGUAGE:CXX>:-Wno-invalid-offsetof>)
