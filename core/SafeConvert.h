@@ -1,0 +1,25 @@
+// Float-to-integer conversions with a defined result for every input: the
+// language leaves a non-number or an out-of-range value undefined, and such
+// values can come from any host input.
+#pragma once
+
+#include <cstdint>
+
+// Truncation toward zero; a non-number gives 0, values beyond the 32-bit
+// range give its nearest end.
+inline int32_t TruncSaturate(double v) {
+    if (!(v == v)) {
+        return 0;
+    }
+    if (v >= 2147483647.0) {
+        return INT32_MAX;
+    }
+    if (v <= -2147483648.0) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(v);
+}
+
+// True when v is a number that truncates to a 32-bit integer without
+// saturating.
+inline bool FitsInt32(double v) { return v > -2147483649.0 && v < 2147483648.0; }

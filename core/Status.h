@@ -1,0 +1,8 @@
+// Status codes shared by the module's operations.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kStatusOk = 0;
+// A host image could not be created, resized or navigated.
+constexpr int32_t kStatusImageFailure = 9;

@@ -1,0 +1,227 @@
+#include "core/TxAnimator.h"
+
+#include "core/SafeConvert.h"
+#include "glyph/DImage.h"
+#include "host/CStateSaver.h"
+
+namespace {
+
+int32_t ClampToInt32(int64_t v) {
+    if (v > INT32_MAX) {
+        return INT32_MAX;
+    }
+    if (v < INT32_MIN) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(v);
+}
+
+// Centre of the glyph's layout cell, relative to the glyph image's top-left:
+// the cell's total area moved by its logical origin. Summed in 64 bits so that
+// an origin near the end of the integer range cannot overflow.
+C2Vector CellCentre(const CSpoolGrid& cell) {
+    CiRect area = cell.TotalArea();
+    CiRect shift(cell.LogicalOrigin());
+    int64_t top = static_cast<int64_t>(area.top) + shift.top;
+    int64_t left = static_cast<int64_t>(area.left) + shift.left;
+    int64_t bottom = static_cast<int64_t>(area.bottom) + shift.bottom;
+    int64_t right = static_cast<int64_t>(area.right) + shift.right;
+    double width = static_cast<double>(right - left);
+    double height = static_cast<double>(bottom - top);
+    return C2Vector(static_cast<float>(static_cast<double>(left) + 0.5 * width),
+                    static_cast<float>(static_cast<double>(top) + 0.5 * height));
+}
+
+// The glyph's rectangle at rest relative to the text origin, from its grid
+// origin members and its truncated layout position.
+CiRect RestRect(const LayoutGlyph& g) {
+    const CSpoolGrid& grid = *g.glyphGrid;
+    int64_t x = static_cast<int64_t>(grid.originX) + TruncSaturate(g.x);
+    int64_t y = static_cast<int64_t>(grid.originY) + TruncSaturate(g.y);
+    return CiRect(ClampToInt32(y), ClampToInt32(x), ClampToInt32(y + grid.height),
+                  ClampToInt32(x + grid.width));
+}
+
+CiRect Union(const CiRect& a, const CiRect& b) {
+    return CiRect(a.top < b.top ? a.top : b.top, a.left < b.left ? a.left : b.left,
+                  a.bottom > b.bottom ? a.bottom : b.bottom, a.right > b.right ? a.right : b.right);
+}
+
+} // namespace
+
+CTxAnimator::CTxAnimator(AnimTarget* target, TextLayout* layoutIn, uint32_t directionFlagIn,
+                         uint32_t fadeFlagIn, float dirX, float dirY)
+    : CAnimator(target),
+      textTarget(target),
+      layout(layoutIn),
+      images(CDynParms{0, 32, 1.0f}),
+      restPositions(CDynParms{0, 32, 1.0f}),
+      lineIndices(CDynParms{0, 32, 1.0f}),
+      directionFlag(static_cast<uint8_t>(directionFlagIn & 0xFF)),
+      fadeFlag(static_cast<uint8_t>(fadeFlagIn & 0xFF)),
+      direction(dirX, dirY) {
+    if (layoutIn == nullptr) {
+        constructed = 1;
+        return;
+    }
+    glyphs = layoutIn->glyphList;
+    if (target != nullptr) {
+        C2iVector topLeft = target->rect.TopLeft();
+        origin = C2Vector(static_cast<float>(topLeft.x), static_cast<float>(topLeft.y));
+    }
+    uint32_t count = 0;
+    LayoutGlyph* const* list = nullptr;
+    if (glyphs != nullptr && glyphs->Data() != nullptr) {
+        count = glyphs->Count();
+        list = glyphs->Data();
+    }
+
+    // The three tables stay exactly as long as each other: a glyph whose
+    // image or table element cannot be had, or whose record is missing, ends
+    // the walk, and whatever was set up for it is undone.
+    uint32_t line = 0;
+    float referenceY = count > 0 && list[0] != nullptr ? list[0]->y : 0.0f;
+    for (uint32_t i = 0; i < count; ++i) {
+        LayoutGlyph* g = list[i];
+        if (g == nullptr || g->glyphGrid == nullptr || g->cellGrid == nullptr) {
+            break;
+        }
+        CDImage* image = new CDImage();
+        if (image == nullptr) {
+            break;
+        }
+        C2Vector k = CellCentre(*g->cellGrid);
+        if (g->y != referenceY) {
+            ++line;
+            referenceY = g->y;
+        }
+        C2Vector rest(g->x + 0.5f + k.x + static_cast<float>(g->glyphGrid->originX),
+                      g->y + 0.5f + k.y + static_cast<float>(g->glyphGrid->originY));
+        image->SetImage(g->glyphGrid, 0, false, 1);
+        image->SetAnchor(C2Vector(0.0f, 0.0f), k, false, 0);
+
+        if (!images.Append(&image, 1)) {
+            delete image;
+            break;
+        }
+        if (!restPositions.Append(&rest, 1)) {
+            images.Remove(images.Count() - 1, 1);
+            delete image;
+            break;
+        }
+        if (!lineIndices.Append(&line, 1)) {
+            restPositions.Remove(restPositions.Count() - 1, 1);
+            images.Remove(images.Count() - 1, 1);
+            delete image;
+            break;
+        }
+        meanRest += rest;
+        g->prevDamage.bottom = g->prevDamage.top;
+        g->prevDamage.right = g->prevDamage.left;
+        glyphBounds = Union(glyphBounds, RestRect(*g));
+    }
+    uint32_t built = images.Count();
+    if (built > 0) {
+        meanRest.x = meanRest.x / static_cast<float>(built);
+        meanRest.y = meanRest.y / static_cast<float>(built);
+    }
+    constructed = 1;
+}
+
+CTxAnimator::~CTxAnimator() {
+    for (uint32_t i = 0; i < images.Count(); ++i) {
+        if (images[i] != nullptr) {
+            delete images[i];
+        }
+    }
+    if (images.Count() != 0) {
+        images.Remove(0, images.Count());
+    }
+    if (restPositions.Count() != 0) {
+        restPositions.Remove(0, restPositions.Count());
+    }
+    if (lineIndices.Count() != 0) {
+        lineIndices.Remove(0, lineIndices.Count());
+    }
+    constructed = 0;
+}
+
+int32_t CTxAnimator::Prepare(CSpoolGrid*, float) { return 0; }
+
+int32_t CTxAnimator::Invalidate() { return 0; }
+
+int32_t CTxAnimator::Spare() { return 0; }
+
+uint32_t CTxAnimator::GlyphCount() const { return images.Count(); }
+
+C2Vector CTxAnimator::LastGlyphPosition() const {
+    uint32_t n = GlyphCount();
+    if (glyphs == nullptr || n == 0 || glyphs->Count() < n) {
+        return C2Vector(0.0f, 0.0f);
+    }
+    // The last glyph the tables hold: the whole list unless construction
+    // stopped early.
+    const LayoutGlyph* g = (*glyphs)[n - 1];
+    if (g == nullptr) {
+        return C2Vector(0.0f, 0.0f);
+    }
+    return C2Vector(g->x, g->y);
+}
+
+int32_t CTxAnimator::DrawGlyph(uint32_t index, CSpoolGrid* destGrid, DirtyRectList* dirtyRects) {
+    if (glyphs == nullptr || index >= GlyphCount() || index >= glyphs->Count()) {
+        return 0;
+    }
+    LayoutGlyph* g = (*glyphs)[index];
+    if (g == nullptr) {
+        return 0;
+    }
+    CSpoolGrid* grid = g->glyphGrid;
+    CDImage* image = images[index];
+    C2iVector gridOrigin;
+    if (grid != nullptr) {
+        gridOrigin = C2iVector(grid->originX, grid->originY);
+    }
+    {
+        // The rasteriser places the glyph by its image position alone, so the
+        // engine's own offset of the grid is taken away while it draws.
+        CImStSaver saver(grid, gridOrigin, 1);
+        if (grid != nullptr) {
+            grid->originX = 0;
+            grid->originY = 0;
+        }
+        if (destGrid != nullptr) {
+            image->Draw(1, destGrid);
+        }
+        CfRect b = image->TransformedBounds();
+        CiRect now(TruncSaturate(b.top), TruncSaturate(b.left),
+                   TruncSaturate(static_cast<double>(b.bottom) + 0.99),
+                   TruncSaturate(static_cast<double>(b.right) + 0.99));
+        CiRect before = g->prevDamage;
+        // Only a rectangle of neither height nor width means "never drawn"; a
+        // line of width still counts as covered area.
+        if (before.bottom == before.top && before.right == before.left) {
+            before = now;
+        }
+        CiRect damage = Union(before, now);
+        if (dirtyRects != nullptr) {
+            dirtyRects->Append(&damage, 1);
+        }
+        g->prevDamage = now;
+    }
+    return 0;
+}
+
+int32_t CTxAnimator::Render(CSpoolGrid* destGrid, float, DirtyRectList* dirtyRects) {
+    if (glyphs == nullptr || GlyphCount() == 0) {
+        return 0;
+    }
+    // The engine's count is read again after every glyph, but never beyond the
+    // glyphs the tables hold.
+    for (uint32_t i = 0; i < glyphs->Count() && i < GlyphCount(); ++i) {
+        const C2Vector& rest = restPositions[i];
+        images[i]->SetPosition(C2Vector(origin.x + rest.x, origin.y + rest.y), 1);
+        DrawGlyph(i, destGrid, dirtyRects);
+    }
+    return 0;
+}
