@@ -1,0 +1,256 @@
+// Drawing a glyph image: the bordered scratch copy with the opacity applied,
+// rebuilt only when the opacity or the glyph changes, and the per-frame
+// inverse-mapped scan of the destination.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/SafeConvert.h"
+#include "core/Status.h"
+#include "glyph/DImage.h"
+#include "glyph/RasterKernels.h"
+#include "host/CAppl.h"
+#include "host/CNavigator.h"
+#include "host/CStateSaver.h"
+#include "host/ErrorWord.h"
+#include "motion/Trig.h"
+
+namespace {
+
+// Deletes the image a pointer variable holds unless disarmed, and clears the
+// variable, so that a half-made scratch image never outlives a failed step.
+template <typename T> class CDeleter : public CBaseObject {
+public:
+    explicit CDeleter(T* variable) : target(variable) {}
+    ~CDeleter() override {
+        if (armed && *target != nullptr) {
+            delete *target;
+            *target = nullptr;
+        }
+    }
+    void Disarm() { armed = false; }
+
+    CDeleter(const CDeleter&) = delete;
+    CDeleter& operator=(const CDeleter&) = delete;
+
+private:
+    T* target;
+    bool armed = true;
+};
+
+constexpr uint32_t kPixelBytes = 4;
+constexpr uint32_t kBorderAlphaClear = 0x00FFFFFFu;
+
+// Origin members are host values of any size; moving one by a pixel must
+// not overflow.
+int32_t Decrement(int32_t v) { return v == INT32_MIN ? v : v - 1; }
+
+int32_t ClampToInt32(uint32_t v) { return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v); }
+
+uint32_t* PixelRow(const CNavigator& nav, int32_t r) {
+    return reinterpret_cast<uint32_t*>(nav.Row(r));
+}
+
+// 16.16 coefficients of the destination-to-glyph mapping.
+struct InverseMapping {
+    int32_t a;
+    int32_t b;
+    int32_t e;
+    int32_t f;
+};
+
+// Fixed-point value of a float, or false when it is not a number or does not
+// fit (a vanishing scale sends the coefficients to infinity).
+bool ToFixed(float v, int32_t* out) {
+    const double scaled = 65536.0 * static_cast<double>(v);
+    if (!FitsInt32(scaled)) {
+        return false;
+    }
+    *out = static_cast<int32_t>(scaled);
+    return true;
+}
+
+// a, b, e, f such that destination pixel (x, y) maps to the glyph point
+// (e + a*x + b*y, f + a*y - b*x) / 65536, before the border and half-pixel
+// offsets. False when the scale is 0, or so small (or the position so far
+// out) that a coefficient leaves the 16.16 range: such a glyph is smaller
+// than a pixel and is not drawn.
+bool InverseMap(const CDImage& glyph, InverseMapping* out) {
+    const float s = glyph.scale;
+    if (!(s > 0.0f)) {
+        return false;
+    }
+    const float theta = glyph.rotation;
+    const float kc = trig::Cos(theta) / s;
+    const float ks = trig::Sin(theta) / s;
+    const C2iVector size = glyph.image->TotalArea().Diagonal();
+    const float ax = static_cast<float>(size.x) * glyph.anchor.x + glyph.anchorOffset.x;
+    const float ay = static_cast<float>(size.y) * glyph.anchor.y + glyph.anchorOffset.y;
+    const float qx = static_cast<float>(glyph.image->originX) + glyph.position.x;
+    const float qy = static_cast<float>(glyph.image->originY) + glyph.position.y;
+    return ToFixed(kc, &out->a) && ToFixed(ks, &out->b) &&
+           ToFixed(ax - (qy * ks + qx * kc), &out->e) &&
+           ToFixed(ay - (qy * kc - qx * ks), &out->f);
+}
+
+bool IsFinite(const CfRect& r) {
+    return std::isfinite(r.top) && std::isfinite(r.left) && std::isfinite(r.bottom) &&
+           std::isfinite(r.right);
+}
+
+} // namespace
+
+int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid) {
+    if (image == nullptr) {
+        return kStatusOk;
+    }
+    if (TruncSaturate(256.0f * opacity + 0.5f) == 0) {
+        return kStatusOk;
+    }
+    if (planeNumber != plane) {
+        return kStatusOk;
+    }
+    if (pixelsDirty) {
+        const int32_t status = BuildScratch();
+        err_ = status;
+        if (status != kStatusOk) {
+            return status;
+        }
+    }
+    const int32_t status = DrawTransformed(destGrid);
+    err_ = status;
+    return status;
+}
+
+int32_t CDImage::BuildScratch() {
+    pixelsDirty = 0;
+    if (scratch == nullptr) {
+        CAppl* appl = CAppl::Appl();
+        if (appl == nullptr) {
+            return kStatusImageFailure;
+        }
+        CDeleter<CImage*> guard(&scratch);
+        scratch = new CImage(CImCreation(appl->spoolSys, 0, 0),
+                             CImParms(0, CImResRef(kCImageResType, 0, 1), CSmRef(-1, -1),
+                                      CImage::StorageP, CSpoolSys::SSCFProc, 0x3fffffff));
+        if (scratch == nullptr) {
+            return kStatusImageFailure;
+        }
+        if (!scratch->ready || !CSpoolMem::IsValid(scratch)) {
+            return kStatusImageFailure; // the guard deletes it
+        }
+        guard.Disarm();
+    }
+    if (scratch->Resize(image->width + 2, image->height + 2, 0, 0, 0) != kStatusOk) {
+        return kStatusImageFailure;
+    }
+    scratch->originX = Decrement(image->originX);
+    scratch->originY = Decrement(image->originY);
+
+    CImStSaver glyphState(image, C2iVector(0, 0), 1);
+    CImStSaver scratchState(scratch, C2iVector(0, 0), 1);
+    CImNavigator glyphNav(image, nullptr, 0, 0, nullptr);
+    CImNavigator scratchNav(scratch, nullptr, 1, 0, nullptr);
+    if (!glyphNav.IsValid() || !scratchNav.IsValid() || scratchNav.width != glyphNav.width + 2 ||
+        scratchNav.height != glyphNav.height + 2) {
+        return kStatusImageFailure;
+    }
+    CopyWithOpacity(glyphNav, scratchNav);
+    return kStatusOk;
+}
+
+void CDImage::CopyWithOpacity(const CNavigator& glyph, const CNavigator& scratchNav) const {
+    if (empty) {
+        return;
+    }
+    int32_t m = TruncSaturate(opacity * 256.0f);
+    m = m < 0 ? 0 : (m > 256 ? 256 : m);
+    const uint32_t w = glyph.width;
+    const int32_t h = static_cast<int32_t>(glyph.height);
+    for (int32_t r = 0; r < h; ++r) {
+        const uint32_t* source = PixelRow(glyph, r);
+        uint32_t* dest = PixelRow(scratchNav, r + 1);
+        raster::CopyRowWithOpacity(dest + 1, source, w, static_cast<uint32_t>(m));
+        dest[0] = dest[1] & kBorderAlphaClear;
+        dest[w + 1] = dest[w] & kBorderAlphaClear;
+    }
+    const uint32_t* first = PixelRow(scratchNav, 1);
+    const uint32_t* last = PixelRow(scratchNav, h);
+    uint32_t* top = PixelRow(scratchNav, 0);
+    uint32_t* bottom = PixelRow(scratchNav, h + 1);
+    for (uint32_t k = 0; k < w + 2; ++k) {
+        top[k] = first[k] & kBorderAlphaClear;
+        bottom[k] = last[k] & kBorderAlphaClear;
+    }
+}
+
+int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid) {
+    if (empty || destGrid == nullptr) {
+        return kStatusOk;
+    }
+    // After a failed rebuild the scratch image may be missing or of another
+    // glyph's size; it is not read until a rebuild succeeds.
+    if (scratch == nullptr || !scratch->HasPixels() || scratch->width != image->width + 2 ||
+        scratch->height != image->height + 2 || scratch->width > raster::kMaxScratchExtent ||
+        scratch->height > raster::kMaxScratchExtent) {
+        return kStatusOk;
+    }
+    CImStSaver scratchState(scratch, C2iVector(0, 0), 1);
+
+    const CfRect r = TransformedBounds();
+    if (!IsFinite(r)) {
+        return kStatusOk;
+    }
+    const int32_t destHeight = ClampToInt32(destGrid->height);
+    const int32_t destWidth = ClampToInt32(destGrid->width);
+    const int32_t top = std::max(TruncSaturate(r.top - 1.0f), 0);
+    const int32_t left = std::max(TruncSaturate(r.left - 1.0f), 0);
+    const int32_t bottom = std::min(TruncSaturate(r.bottom + 1.0f), destHeight);
+    const int32_t right = std::min(TruncSaturate(r.right + 1.0f), destWidth);
+    if (bottom <= top || right <= left) {
+        return kStatusOk;
+    }
+
+    destGrid->SetActiveArea(CiRect(top, left, bottom, right));
+    {
+        CImNavigator scratchNav(scratch, nullptr, 0, 0, nullptr);
+        CImNavigator destNav(destGrid, nullptr, 1, 0, nullptr);
+        InverseMapping map;
+        const bool navigable =
+            scratchNav.IsValid() && destNav.IsValid() &&
+            scratchNav.width == scratch->width && scratchNav.height == scratch->height &&
+            destNav.width == static_cast<uint32_t>(right - left) &&
+            destNav.height == static_cast<uint32_t>(bottom - top);
+        if (navigable && InverseMap(*this, &map)) {
+            const raster::ScratchView view{
+                scratchNav.first, static_cast<ptrdiff_t>(scratchNav.pitch),
+                static_cast<uint32_t>(scratchNav.lastColumn) * raster::kFixedOne - 1u,
+                static_cast<uint32_t>(scratchNav.lastRow) * raster::kFixedOne - 1u};
+            // Everything below is modulo 2^32, as the stepping is defined.
+            const uint32_t a = static_cast<uint32_t>(map.a);
+            const uint32_t b = static_cast<uint32_t>(map.b);
+            const uint32_t x0 = static_cast<uint32_t>(left);
+            const uint32_t y0 = static_cast<uint32_t>(top);
+            uint32_t rowU = static_cast<uint32_t>(map.e) + raster::kFixedOne + a * x0 + b * y0 +
+                            raster::kFixedHalf;
+            uint32_t rowV = static_cast<uint32_t>(map.f) + raster::kFixedOne + a * y0 - b * x0 +
+                            raster::kFixedHalf;
+            const uint32_t stepV = 0u - b;
+            const int32_t count = right - left;
+            if (b == 0) {
+                for (int32_t y = 0; y < bottom - top; ++y) {
+                    raster::DrawSpanLevel(PixelRow(destNav, y), count, rowU, rowV, a, view);
+                    rowV += a;
+                }
+            } else {
+                for (int32_t y = 0; y < bottom - top; ++y) {
+                    raster::DrawSpan(PixelRow(destNav, y), count, rowU, rowV, a, stepV, view);
+                    rowU += b;
+                    rowV += a;
+                }
+            }
+        }
+    }
+    destGrid->SetActiveArea(CiRect(0, 0, destHeight, destWidth));
+    return kStatusOk;
+}
