@@ -1,0 +1,157 @@
+// Cubic Hermite segments through the added points. Sampling keeps the
+// engine's precisions: s = (n - 1)*t in double, the local parameter of a
+// point in float, that of a direction in double.
+//
+// Outside the callers' contract the path answers without reading past its
+// tables: t is clamped to 0..1 (a NaN counting as 0, as glyph progress does
+// elsewhere), an empty path gives (0, 0) and a one-point path its point; a
+// normal without a direction of travel (fewer than two points, or a
+// derivative of length 0) is (0, 0).
+#include "motion/SplinePath.h"
+
+#include <cmath>
+
+#include "core/Status.h"
+#include "host/CMath.h"
+
+namespace {
+
+// Same rows as the Hermite easing curve: start value, end value, start
+// slope, end slope.
+const C44Matrix kHermiteBasis = {{
+    {1.0f, 0.0f, -3.0f, 2.0f},
+    {0.0f, 0.0f, 3.0f, -2.0f},
+    {0.0f, 1.0f, -2.0f, 1.0f},
+    {0.0f, 0.0f, -1.0f, 1.0f},
+}};
+
+const CDynParms kTableParms = {0, 32, 1.0f};
+
+// A table that cannot grow is reported like any other failed engine resize.
+constexpr int32_t kStatusCannotGrow = kStatusImageFailure;
+
+// NaN counts as 0.
+double ClampProgress(double t) {
+    if (!(t > 0.0)) {
+        return 0.0;
+    }
+    return t < 1.0 ? t : 1.0;
+}
+
+// Segment of s = (n - 1)*t for a clamped t below 1, kept in 0..n-2 against
+// rounding.
+int32_t SegmentIndex(double s, int32_t n) {
+    double k = std::floor(s);
+    if (!(k > 0.0)) {
+        return 0;
+    }
+    if (k > static_cast<double>(n - 2)) {
+        return n - 2;
+    }
+    return static_cast<int32_t>(k);
+}
+
+} // namespace
+
+CSplinePath::CSplinePath() : segments(kTableParms), points(kTableParms), tangents(kTableParms) {}
+
+CSplinePath::~CSplinePath() {}
+
+int32_t CSplinePath::AddPoint(const C2Vector* point, const C2Vector* tangent) {
+    if (!points.Append(point, 1)) {
+        return kStatusCannotGrow;
+    }
+    if (!tangents.Append(tangent, 1)) {
+        points.Remove(points.Count() - 1, 1);
+        return kStatusCannotGrow;
+    }
+    ++pointCount;
+    int32_t status = AddSegment();
+    if (status != kStatusOk) {
+        // Not counted, not stored: the next point closes the same segment.
+        --pointCount;
+        tangents.Remove(tangents.Count() - 1, 1);
+        points.Remove(points.Count() - 1, 1);
+        return status;
+    }
+    return kStatusOk;
+}
+
+int32_t CSplinePath::AddSegment() {
+    int32_t n = pointCount;
+    if (n < 2) {
+        return kStatusOk;
+    }
+    const C2Vector& p0 = points[static_cast<uint32_t>(n - 2)];
+    const C2Vector& p1 = points[static_cast<uint32_t>(n - 1)];
+    const C2Vector& t0 = tangents[static_cast<uint32_t>(n - 2)];
+    const C2Vector& t1 = tangents[static_cast<uint32_t>(n - 1)];
+    C4Vector x = C4Vector(p0.x, p1.x, t0.x, t1.x) * kHermiteBasis;
+    C4Vector y = C4Vector(p0.y, p1.y, t0.y, t1.y) * kHermiteBasis;
+    if (!segments.Append(&x, 1)) {
+        return kStatusCannotGrow;
+    }
+    if (!segments.Append(&y, 1)) {
+        segments.Remove(segments.Count() - 1, 1);
+        return kStatusCannotGrow;
+    }
+    return kStatusOk;
+}
+
+C2Vector CSplinePath::PointAt(double t) const {
+    int32_t n = pointCount;
+    if (n < 1) {
+        return C2Vector(0.0f, 0.0f);
+    }
+    if (n == 1) {
+        return points[0];
+    }
+    t = ClampProgress(t);
+    if (t == 1.0) {
+        // The stored point, not an evaluation that could miss it by rounding.
+        return points[static_cast<uint32_t>(n - 1)];
+    }
+    double s = static_cast<double>(n - 1) * t;
+    int32_t k = SegmentIndex(s, n);
+    float u = static_cast<float>(s) - static_cast<float>(k);
+    float u2 = u * u;
+    float u3 = u2 * u;
+    const C4Vector& cx = segments[static_cast<uint32_t>(2 * k)];
+    const C4Vector& cy = segments[static_cast<uint32_t>(2 * k + 1)];
+    return C2Vector(cx.x + cx.y * u + cx.z * u2 + cx.w * u3,
+                    cy.x + cy.y * u + cy.z * u2 + cy.w * u3);
+}
+
+C2Vector CSplinePath::NormalAt(double t) const {
+    int32_t n = pointCount;
+    if (n < 2) {
+        return C2Vector(0.0f, 0.0f);
+    }
+    t = ClampProgress(t);
+    int32_t k = n - 2;
+    double u = 1.0;
+    if (t != 1.0) {
+        double s = static_cast<double>(n - 1) * t;
+        k = SegmentIndex(s, n);
+        u = s - static_cast<double>(k);
+    }
+    const C4Vector& cx = segments[static_cast<uint32_t>(2 * k)];
+    const C4Vector& cy = segments[static_cast<uint32_t>(2 * k + 1)];
+    float twoU = static_cast<float>(2.0 * u);
+    double threeUU = 3.0 * (u * u);
+    float dx = static_cast<float>((cx.y + twoU * cx.z) + threeUU * cx.w);
+    float dy = static_cast<float>((cy.y + twoU * cy.z) + threeUU * cy.w);
+    float squared = dx * dx + dy * dy;
+    if (squared > 0.0f && squared <= 3.4028234663852886e38f) {
+        float r = CMath::sqrtinv_(squared);
+        return C2Vector(-dy * r, dx * r);
+    }
+    // The float square overflowed or underflowed (or the path stands
+    // still): measure the length in double, where neither can happen.
+    double lengthSquared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
+    if (!(lengthSquared > 0.0) || !(lengthSquared <= 1.7976931348623157e308)) {
+        return C2Vector(0.0f, 0.0f);
+    }
+    double r = 1.0 / std::sqrt(lengthSquared);
+    return C2Vector(static_cast<float>(-dy * r), static_cast<float>(dx * r));
+}

@@ -1,0 +1,34 @@
+// A 2-D path of cubic Hermite segments through points with tangents, each
+// segment taking an equal share of the progress.
+#pragma once
+
+#include <cstdint>
+
+#include "core/DynTable.h"
+#include "host/C2Vector.h"
+#include "host/C4Vector.h"
+
+class CSplinePath {
+public:
+    CSplinePath();
+    ~CSplinePath();
+
+    // Appends a point and its tangent and closes the segment from the previous
+    // point. 0, or 9 when a table cannot grow: then nothing is stored or
+    // counted, so the count and the tables stay consistent.
+    int32_t AddPoint(const C2Vector* point, const C2Vector* tangent);
+    // Need at least two points and t in 0..1.
+    C2Vector PointAt(double t) const;
+    C2Vector NormalAt(double t) const;
+
+    CSplinePath(const CSplinePath&) = delete;
+    CSplinePath& operator=(const CSplinePath&) = delete;
+
+    CDynTable<C4Vector> segments; // x then y coefficients of each segment
+    CDynTable<C2Vector> points;
+    CDynTable<C2Vector> tangents;
+    int32_t pointCount = 0;
+
+private:
+    int32_t AddSegment();
+};
