@@ -1,0 +1,87 @@
+// Flip: every glyph flies from one far point through its place in the
+// point-reflected text near the centre into its rest, all at the same pace.
+#include "effects/FlipAnimator.h"
+
+#include "glyph/DImage.h"
+#include "host/CMath.h"
+#include "host/ErrorWord.h"
+#include "motion/SplinePath.h"
+
+namespace {
+
+// The path is defined only for 0..1; a non-number counts as 0.
+float ClampUnit(float v) {
+    if (!(v > 0.0f)) {
+        return 0.0f;
+    }
+    return v > 1.0f ? 1.0f : v;
+}
+
+int32_t AddPoint(CSplinePath& path, const C2Vector& point, const C2Vector& tangent) {
+    int32_t status = path.AddPoint(&point, &tangent);
+    err_ = status;
+    return status;
+}
+
+} // namespace
+
+CFlipAnimator::CFlipAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
+                             uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
+                             const char* sampleText)
+    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
+    SetSample(sampleSize, sampleText);
+}
+
+int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
+    float len = CMath::sqrt_(direction.SquaredMag());
+    if (glyphs == nullptr || GlyphCount() == 0) {
+        return 0;
+    }
+    const float tp = directionFlag != 0 ? t : 1.0f - t;
+    if (len == 0.0f) {
+        // Kept for later frames.
+        direction = C2Vector(0.5f, 0.5f);
+        len = static_cast<float>(CMath::sqrt_(0.5));
+    }
+    const C2Vector u(direction.x / len, direction.y / len);
+
+    const float w = destGrid != nullptr ? static_cast<float>(destGrid->width) : 0.0f;
+    const float h = destGrid != nullptr ? static_cast<float>(destGrid->height) : 0.0f;
+    const C2Vector centre(w / 2.0f, h / 2.0f);
+    const float hw = w / 2.0f;
+    const float hh = h / 2.0f;
+    const float reach = CMath::sqrt_(hw * hw + hh * hh);
+    const float far = 1.5f * reach;
+    const C2Vector start(centre.x - far * u.x, centre.y - far * u.y);
+    const C2Vector turnCorner(centre.x + reach * direction.x, centre.y + reach * direction.y);
+    const C2Vector down(0.0f, 0.8f * h);
+    const C2Vector up(0.0f, -0.8f * h);
+    const C2Vector still(0.0f, 0.0f);
+    const double along = static_cast<double>(ClampUnit(tp));
+
+    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+        CDImage* image = images[i];
+        const C2Vector& rest = restPositions[i];
+        // A path of its own for every glyph and frame: the turning points of
+        // all glyphs form the text turned by a half turn about turnCorner.
+        CSplinePath path;
+        int32_t status = AddPoint(path, start, down);
+        if (status == 0) {
+            status = AddPoint(path, C2Vector(turnCorner.x - rest.x, turnCorner.y - rest.y), up);
+        }
+        if (status == 0) {
+            status = AddPoint(path, C2Vector(origin.x + rest.x, origin.y + rest.y), still);
+        }
+        if (status != 0) {
+            return status;
+        }
+        image->SetRotation(0.0f, true);
+        image->SetPosition(path.PointAt(along), 0);
+        image->SetScale(1.0f, true);
+        if (fadeFlag != 0) {
+            image->SetOpacity(tp, 0);
+        }
+        DrawGlyph(i, destGrid, dirtyRects);
+    }
+    return 0;
+}

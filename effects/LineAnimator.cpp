@@ -1,0 +1,93 @@
+// Line transforms: every glyph's distance from the centre along one axis is
+// scaled by its line's eased progress; lines start one after another.
+#include "effects/LineAnimator.h"
+
+#include "glyph/DImage.h"
+#include "host/CMath.h"
+#include "motion/Interpolator.h"
+
+namespace {
+
+// Delay between the starts of consecutive lines, in units of progress.
+constexpr float kLineDelay = 0.1f;
+
+// Clamped to 0..1 while still in double, so that no out-of-range value meets
+// the conversion to float; a non-number counts as 0.
+float ClampUnit(double v) {
+    if (!(v > 0.0)) {
+        return 0.0f;
+    }
+    if (v > 1.0) {
+        return 1.0f;
+    }
+    return static_cast<float>(v);
+}
+
+} // namespace
+
+CLineAnimator::CLineAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
+                             uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
+                             const char* sampleText)
+    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
+    SetSample(sampleSize, sampleText);
+}
+
+double CLineAnimator::StretchedLines() const {
+    // A host count below the lines the glyph list actually holds would leave
+    // the later lines short of their rest at the end; such a count is raised
+    // to the lines found (line indices never decrease along the list).
+    const double found = static_cast<double>(lineIndices[GlyphCount() - 1]) + 1.0;
+    const double given = layout != nullptr ? static_cast<double>(layout->lineCount) : 0.0;
+    return given > found ? given : found;
+}
+
+int32_t CLineAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
+    const CInterpHermiteSpline ease(2.0, 0.0);
+    const float w = destGrid != nullptr ? static_cast<float>(destGrid->width) : 0.0f;
+    const float h = destGrid != nullptr ? static_cast<float>(destGrid->height) : 0.0f;
+    const C2Vector centre(w / 2.0f, h / 2.0f);
+    if (glyphs == nullptr || GlyphCount() == 0) {
+        return 0;
+    }
+    const double lines = StretchedLines();
+
+    const float squared = direction.x * direction.x + direction.y * direction.y;
+    if (squared == 0.0f) {
+        direction = C2Vector(0.0f, 1.0f);
+    } else {
+        const float len = CMath::sqrt_(squared);
+        direction = C2Vector(direction.x / len, direction.y / len);
+    }
+    const C2Vector u = direction;
+    const C2Vector across(-u.y, u.x);
+
+    const float tp = directionFlag != 0 ? t : 1.0f - t;
+    // In double, so that the last line reaches exactly 1 at the end whatever
+    // the number of lines.
+    const double stretched =
+        static_cast<double>(tp) * (1.0 + static_cast<double>(kLineDelay) * (lines - 1.0));
+
+    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+        CDImage* image = images[i];
+        const double line = static_cast<double>(lineIndices[i]);
+        const float g = ClampUnit(stretched - static_cast<double>(kLineDelay) * line);
+        const float e = static_cast<float>(ease.Evaluate(static_cast<double>(g)));
+
+        const C2Vector& rest = restPositions[i];
+        const float dx = (origin.x + rest.x) - centre.x;
+        const float dy = (origin.y + rest.y) - centre.y;
+        const float along = u.x * dx + u.y * dy;
+        const float off = across.x * dx + across.y * dy;
+        const float ae = along * e;
+        const C2Vector q((centre.x + ae * u.x) + off * across.x, (centre.y + ae * u.y) + off * across.y);
+
+        image->SetRotation(0.0f, true);
+        image->SetPosition(q, 0);
+        image->SetScale(e, true);
+        if (fadeFlag == 1) {
+            image->SetOpacity(g, 0);
+        }
+        DrawGlyph(i, destGrid, dirtyRects);
+    }
+    return 0;
+}

@@ -1,0 +1,140 @@
+#include "effects/SphereAnimator.h"
+
+#include "glyph/DImage.h"
+#include "host/CMath.h"
+#include "host/ErrorWord.h"
+#include "motion/Interpolator.h"
+
+namespace {
+
+// Anything that is not >= 0 (a non-number included) is 0: the progress of a
+// glyph at the focal point can be 0/0 or inf * 0.
+float ClampUnit(float v) {
+    if (!(v >= 0.0f)) {
+        return 0.0f;
+    }
+    return v > 1.0f ? 1.0f : v;
+}
+
+C2Vector DestCentre(const CSpoolGrid& dest) {
+    return C2Vector(static_cast<float>(dest.width) / 2.0f, static_cast<float>(dest.height) / 2.0f);
+}
+
+// Largest distance of a rest position from the destination centre.
+float LargestDistance(const CTxAnimator& anim, const CSpoolGrid& dest) {
+    const C2Vector centre = DestCentre(dest);
+    float largest = 0.0f;
+    for (uint32_t i = 0; i < anim.GlyphCount(); ++i) {
+        const C2Vector p = anim.origin + anim.restPositions[i];
+        const float dx = p.x - centre.x;
+        const float dy = p.y - centre.y;
+        const float squared = dx * dx + dy * dy;
+        if (squared > largest) {
+            largest = squared;
+        }
+    }
+    return CMath::sqrt_(largest);
+}
+
+// Progress of a glyph whose rest position is d away from the focal point:
+// it arrives when t' reaches its share of the largest distance.
+float RadialProgress(float maxDistance, const C2Vector& d, float tp) {
+    const float dist = CMath::sqrt_(d.x * d.x + d.y * d.y);
+    return ClampUnit(maxDistance / dist * tp);
+}
+
+} // namespace
+
+CSphereAnimator::CSphereAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
+                                 uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
+                                 const char* sampleText)
+    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
+    SetSample(sampleSize, sampleText);
+}
+
+int32_t CSphereAnimator::Prepare(CSpoolGrid* destGrid, float) {
+    if (destGrid != nullptr) {
+        maxDistance = LargestDistance(*this, *destGrid);
+    }
+    return 0;
+}
+
+int32_t CSphereAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
+    const CInterpHermiteSpline ease(2.0, 0.0);
+    if (destGrid == nullptr || GlyphCount() == 0) {
+        return 0;
+    }
+    const C2Vector centre = DestCentre(*destGrid);
+    // Prepared once for the animator's life, even when preparing fails.
+    if (prepared == 0) {
+        prepared = 1;
+        const int32_t status = Prepare(destGrid, t);
+        err_ = status;
+        if (status != 0) {
+            return status;
+        }
+    }
+    const float tp = directionFlag != 0 ? t : 1.0f - t;
+    const float reach = CMath::sqrt_(centre.SquaredMag());
+    const C2Vector focus = centre + reach * direction;
+    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+        CDImage* image = images[i];
+        const C2Vector d = (origin + restPositions[i]) - focus;
+        const float g = RadialProgress(maxDistance, d, tp);
+        const float e = static_cast<float>(ease.Evaluate(g));
+        image->SetPosition(focus + e * d, 0);
+        image->SetScale(e, true);
+        if (fadeFlag == 1) {
+            image->SetOpacity(g, 0);
+        }
+        DrawGlyph(i, destGrid, dirtyRects);
+    }
+    return 0;
+}
+
+CSphere3Animator::CSphere3Animator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
+                                   uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
+                                   const char* sampleText)
+    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
+    SetSample(sampleSize, sampleText);
+}
+
+int32_t CSphere3Animator::Prepare(CSpoolGrid* destGrid, float) {
+    if (destGrid != nullptr) {
+        maxDistance = LargestDistance(*this, *destGrid);
+    }
+    return 0;
+}
+
+int32_t CSphere3Animator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
+    const CInterpHermiteSpline ease(2.0, 0.0);
+    const CInterpWave wave;
+    if (destGrid == nullptr || GlyphCount() == 0) {
+        return 0;
+    }
+    const C2Vector centre = DestCentre(*destGrid);
+    if (prepared == 0) {
+        prepared = 1;
+        const int32_t status = Prepare(destGrid, t);
+        err_ = status;
+        if (status != 0) {
+            return status;
+        }
+    }
+    const float tp = directionFlag != 0 ? t : 1.0f - t;
+    const float reach = CMath::sqrt_(centre.x * centre.x + centre.y * centre.y);
+    const C2Vector focus = centre + reach * direction;
+    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+        CDImage* image = images[i];
+        const C2Vector rest = origin + restPositions[i];
+        const float g = RadialProgress(maxDistance, rest - focus, tp);
+        const float e = static_cast<float>(ease.Evaluate(g));
+        image->SetPosition(rest, 0);
+        image->SetScale(static_cast<float>(wave.Evaluate(e)), true);
+        if (fadeFlag == 1) {
+            image->SetOpacity(g, 0);
+        }
+        DrawGlyph(i, destGrid, dirtyRects);
+    }
+    return 0;
+}

@@ -1,0 +1,29 @@
+#include "effects/SpreadEnter.h"
+
+#include "glyph/DImage.h"
+
+CSpreadEnter::CSpreadEnter(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
+                           uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
+                           const char* sampleText)
+    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
+    SetSample(sampleSize, sampleText);
+}
+
+int32_t CSpreadEnter::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
+    if (GlyphCount() == 0) {
+        return 0;
+    }
+    // Only the value 1 is an entrance; the text is at rest when the spread is 0.
+    const float spread = directionFlag == 1 ? 1.0f - t : t;
+    const float factor = 1.0f + spread;
+    const float opacity = 1.0f - spread;
+    const C2Vector centre = origin + meanRest;
+    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+        CDImage* image = images[i];
+        const C2Vector offset = factor * (restPositions[i] - meanRest);
+        image->SetPosition(centre + offset, 0);
+        image->SetOpacity(opacity, 0);
+        DrawGlyph(i, destGrid, dirtyRects);
+    }
+    return 0;
+}

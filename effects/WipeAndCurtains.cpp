@@ -1,0 +1,87 @@
+#include "effects/WipeAndCurtains.h"
+
+#include "core/SafeConvert.h"
+#include "glyph/DImage.h"
+
+namespace {
+
+float ClampUnit(float v) {
+    if (!(v >= 0.0f)) {
+        return 0.0f;
+    }
+    return v > 1.0f ? 1.0f : v;
+}
+
+double ClampUnit(double v) {
+    if (!(v >= 0.0)) {
+        return 0.0;
+    }
+    return v > 1.0 ? 1.0 : v;
+}
+
+// Consecutive curtain lines start this far apart in the stretched progress.
+constexpr float kLineDelay = 0.3f;
+
+} // namespace
+
+CFadeUpAnimator::CFadeUpAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
+                                 uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
+                                 const char* sampleText)
+    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
+    spring = CInterpHookeSpring(0.25, 0.4, 1.0, 0.01);
+    SetSample(sampleSize, sampleText);
+}
+
+int32_t CFadeUpAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
+    if (GlyphCount() == 0) {
+        return 0;
+    }
+    const float tp = directionFlag != 0 ? t : 1.0f - t;
+    const bool single = GlyphCount() == 1;
+    const float lastX = LastGlyphPosition().x;
+    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+        CDImage* image = images[i];
+        // A last glyph at x 0 gives an infinite or undefined share: clamped to 0.
+        float g = tp;
+        if (!single) {
+            g = static_cast<float>(1.5 * tp - 0.5f * ((*glyphs)[i]->x / lastX));
+        }
+        g = ClampUnit(g);
+        const float v = static_cast<float>(spring.Evaluate(g));
+        image->SetPosition(origin + restPositions[i], 0);
+        image->SetOpacity(v, 0);
+        DrawGlyph(i, destGrid, dirtyRects);
+    }
+    return 0;
+}
+
+CFadeInAnimator::CFadeInAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
+                                 uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
+                                 const char* sampleText)
+    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
+    SetSample(sampleSize, sampleText);
+}
+
+int32_t CFadeInAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
+    if (GlyphCount() == 0) {
+        return 0;
+    }
+    const float lines = static_cast<float>(layout->lineCount);
+    const bool entrance = directionFlag != 0;
+    const float tp = entrance ? t : 1.0f - t;
+    const double stretched = (static_cast<double>(lines) - 1.0) * tp;
+    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+        CDImage* image = images[i];
+        const uint32_t line = lineIndices[i];
+        // On exit the last line leads, so that as t' falls the first line
+        // is again the first to go. The engine's line count need not match
+        // the glyphs' lines, so the order is saturated, not wrapped.
+        const double order = entrance ? static_cast<double>(line)
+                                      : TruncSaturate(lines - 1.0f - static_cast<float>(line));
+        const double o = tp + kLineDelay * (stretched - order);
+        image->SetPosition(origin + restPositions[i], 0);
+        image->SetOpacity(static_cast<float>(ClampUnit(o)), 0);
+        DrawGlyph(i, destGrid, dirtyRects);
+    }
+    return 0;
+}
