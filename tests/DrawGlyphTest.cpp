@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/TxAnimator.h"
+#include "glyph/DImage.h"
+#include "host/HostFaults.h"
+#include "tests/fixture/GlyphFixture.h"
+
+namespace {
+
+using fixture::Box;
+using fixture::GlyphSpec;
+using fixture::LetterF;
+using fixture::Scene;
+
+constexpr uint32_t kInk = 0xFFC04020u;
+
+struct AnimatorDeleter {
+    void operator()(CTxAnimator* a) const { delete a; }
+};
+using AnimatorPtr = std::unique_ptr<CTxAnimator, AnimatorDeleter>;
+
+AnimatorPtr Build(Scene& scene) {
+    return AnimatorPtr(new CTxAnimator(scene.Target(), scene.Layout(), 1, 0, 0.0f, 0.0f));
+}
+
+GlyphSpec BoxAt(float x, float y, uint32_t w, uint32_t h) {
+    GlyphSpec s;
+    s.bitmap = Box(w, h, kInk);
+    s.x = x;
+    s.y = y;
+    return s;
+}
+
+// With the anchor at the image's top-left and no rotation, a fully visible
+// W by H glyph at scale s and position p has the bounds
+// (p.y - s, p.x - s, p.y + s*H, p.x + s*W): one pixel of margin, scaled.
+void Place(CDImage* image, float scale, C2Vector position) {
+    image->SetAnchor(C2Vector(0.0f, 0.0f), C2Vector(0.0f, 0.0f), false, 0);
+    image->SetScale(scale, true);
+    image->SetPosition(position, 0);
+}
+
+struct DamageCase {
+    const char* label;
+    uint32_t w, h;
+    float scale;
+    C2Vector position;
+    CfRect bounds; // what the glyph image reports, to show the case is what it claims
+    CiRect damage;
+};
+
+class DamageRectTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamageRectTest, BoundsAreTruncatedWithTheFarSidesRaisedBy099) {
+    const DamageCase& c = GetParam();
+    Scene scene(32, 32);
+    scene.AddGlyph(BoxAt(0.0f, 0.0f, c.w, c.h));
+    AnimatorPtr a = Build(scene);
+    ASSERT_EQ(a->GlyphCount(), 1u);
+    Place(a->images[0], c.scale, c.position);
+    CfRect b = a->images[0]->TransformedBounds();
+    ASSERT_NEAR(b.top, c.bounds.top, 1e-4) << c.label;
+    ASSERT_NEAR(b.left, c.bounds.left, 1e-4) << c.label;
+    ASSERT_NEAR(b.bottom, c.bounds.bottom, 1e-4) << c.label;
+    ASSERT_NEAR(b.right, c.bounds.right, 1e-4) << c.label;
+
+    EXPECT_EQ(a->DrawGlyph(0, scene.Dest(), scene.Damage()), 0);
+    ASSERT_EQ(scene.Damage()->Count(), 1u);
+    EXPECT_EQ((*scene.Damage())[0], c.damage) << c.label;
+    EXPECT_EQ(scene.Glyph(0)->prevDamage, c.damage) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamageRectTest,
+    ::testing::Values(
+        // 20.0 + 0.99 stays below 21.
+        DamageCase{"first draw", 154, 78, 0.1f, {4.6f, 2.4f}, {2.3f, 4.5f, 10.2f, 20.0f}, {2, 4, 11, 20}},
+        // 10.005 + 0.99 = 10.995 truncates to 10, where a ceiling would give 11.
+        DamageCase{"not a ceiling", 159, 76, 0.1f, {4.6f, 2.405f}, {2.305f, 4.5f, 10.005f, 20.5f}, {2, 4, 10, 21}},
+        DamageCase{"negative top toward zero", 10, 10, 1.0f, {1.5f, -2.5f}, {-3.5f, 0.5f, 7.5f, 11.5f}, {-3, 0, 8, 12}},
+        DamageCase{"negative left toward zero", 4, 4, 1.0f, {0.5f, 1.0f}, {0.0f, -0.5f, 5.0f, 4.5f}, {0, 0, 5, 5}},
+        DamageCase{"entirely negative", 4, 4, 1.0f, {-20.0f, -20.0f}, {-21.0f, -21.0f, -16.0f, -16.0f},
+                   {-21, -21, -15, -15}}));
+
+TEST(DrawGlyphTest, NonNumbersAndHugeBoundsGiveDefinedRectangles) {
+    Scene scene(32, 32);
+    scene.AddGlyph(BoxAt(0.0f, 0.0f, 4, 4));
+    AnimatorPtr a = Build(scene);
+    Place(a->images[0], 1.0f, C2Vector(std::nanf(""), std::nanf("")));
+    EXPECT_EQ(a->DrawGlyph(0, scene.Dest(), scene.Damage()), 0);
+    EXPECT_EQ(scene.Glyph(0)->prevDamage, CiRect(0, 0, 0, 0));
+    Place(a->images[0], 1.0f, C2Vector(3e9f, -3e9f));
+    EXPECT_EQ(a->DrawGlyph(0, scene.Dest(), scene.Damage()), 0);
+    EXPECT_EQ(scene.Glyph(0)->prevDamage, CiRect(INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX));
+    EXPECT_EQ(scene.Damage()->Count(), 2u);
+}
+
+TEST(DrawGlyphTest, SecondFrameReportsTheUnionOfBothAreas) {
+    Scene scene(32, 32);
+    scene.AddGlyph(BoxAt(0.0f, 0.0f, 9, 9));
+    AnimatorPtr a = Build(scene);
+    Place(a->images[0], 1.0f, C2Vector(1.0f, 1.0f));
+    a->DrawGlyph(0, scene.Dest(), scene.Damage());
+    Place(a->images[0], 1.0f, C2Vector(6.0f, 6.0f));
+    a->DrawGlyph(0, scene.Dest(), scene.Damage());
+    ASSERT_EQ(scene.Damage()->Count(), 2u);
+    EXPECT_EQ((*scene.Damage())[0], CiRect(0, 0, 10, 10));
+    EXPECT_EQ((*scene.Damage())[1], CiRect(0, 0, 15, 15));
+    EXPECT_EQ(scene.Glyph(0)->prevDamage, CiRect(5, 5, 15, 15));
+}
+
+struct PrevCase {
+    const char* label;
+    CiRect prev;
+    CiRect reported;
+};
+
+class PrevDamageTest : public ::testing::TestWithParam<PrevCase> {};
+
+TEST_P(PrevDamageTest, OnlyAnAreaWithoutHeightAndWidthIsReplaced) {
+    Scene scene(32, 32);
+    scene.AddGlyph(BoxAt(0.0f, 0.0f, 9, 9));
+    AnimatorPtr a = Build(scene);
+    scene.Glyph(0)->prevDamage = GetParam().prev;
+    Place(a->images[0], 1.0f, C2Vector(1.0f, 1.0f)); // now (0, 0, 10, 10)
+    a->DrawGlyph(0, scene.Dest(), scene.Damage());
+    ASSERT_EQ(scene.Damage()->Count(), 1u);
+    EXPECT_EQ((*scene.Damage())[0], GetParam().reported) << GetParam().label;
+    EXPECT_EQ(scene.Glyph(0)->prevDamage, CiRect(0, 0, 10, 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrevDamageTest,
+                         ::testing::Values(PrevCase{"width, no height", {5, 6, 5, 60}, {0, 0, 10, 60}},
+                                           PrevCase{"height, no width", {5, 6, 50, 6}, {0, 0, 50, 10}},
+                                           PrevCase{"neither", {70, 80, 70, 80}, {0, 0, 10, 10}},
+                                           PrevCase{"inverted", {20, 30, 12, 25}, {0, 0, 12, 25}}));
+
+TEST(DrawGlyphTest, GridOriginAndActiveAreaAreRestored) {
+    Scene scene(32, 32);
+    GlyphSpec s = BoxAt(2.0f, 3.0f, 6, 6);
+    s.originX = 3;
+    s.originY = -4;
+    scene.AddGlyph(s);
+    AnimatorPtr a = Build(scene);
+    CSpoolGrid* grid = scene.Glyph(0)->glyphGrid;
+    grid->SetActiveArea(CiRect(1, 1, 3, 3));
+    EXPECT_EQ(a->Render(scene.Dest(), 0.5f, scene.Damage()), 0);
+    EXPECT_EQ(grid->originX, 3);
+    EXPECT_EQ(grid->originY, -4);
+    EXPECT_EQ(grid->ActiveArea(), CiRect(1, 1, 3, 3));
+}
+
+// The rest position already holds the grid's origin members; were they not
+// zero while drawing, the glyph would land that offset a second time.
+TEST(DrawGlyphTest, GridOriginCountsOnceInThePicture) {
+    Scene withOrigin(40, 40);
+    Scene plain(40, 40);
+    GlyphSpec s;
+    s.bitmap = LetterF(9, 11, 1, kInk);
+    s.x = 5.0f;
+    s.y = 16.0f;
+    s.originX = 3;
+    s.originY = -4;
+    withOrigin.AddGlyph(s);
+    s.x = 8.0f;
+    s.y = 12.0f;
+    s.originX = 0;
+    s.originY = 0;
+    plain.AddGlyph(s);
+    uint32_t blank = plain.DestCrc();
+    AnimatorPtr a = Build(withOrigin);
+    AnimatorPtr b = Build(plain);
+    a->Render(withOrigin.Dest(), 1.0f, withOrigin.Damage());
+    b->Render(plain.Dest(), 1.0f, plain.Damage());
+    EXPECT_NE(plain.DestCrc(), blank) << "the glyph must have been drawn";
+    EXPECT_EQ(withOrigin.DestCrc(), plain.DestCrc());
+    EXPECT_EQ(withOrigin.DamageCrc(), plain.DamageCrc());
+}
+
+TEST(DrawGlyphTest, FailedDrawStillReportsDamage) {
+    Scene scene(32, 32);
+    scene.AddGlyph(BoxAt(4.0f, 4.0f, 5, 5));
+    AnimatorPtr a = Build(scene);
+    uint32_t blank = scene.DestCrc();
+    HostFaults::Reset();
+    HostFaults::FailAllocation(1); // the scratch image
+    EXPECT_EQ(a->Render(scene.Dest(), 0.0f, scene.Damage()), 0);
+    HostFaults::Reset();
+    EXPECT_EQ(scene.DestCrc(), blank);
+    ASSERT_EQ(scene.Damage()->Count(), 1u);
+    EXPECT_EQ((*scene.Damage())[0], scene.Glyph(0)->prevDamage);
+    EXPECT_FALSE((*scene.Damage())[0].IsEmpty());
+}
+
+TEST(DrawGlyphTest, FailedAppendStillUpdatesPrevDamage) {
+    Scene scene(32, 32);
+    scene.AddGlyph(BoxAt(0.0f, 0.0f, 9, 9));
+    AnimatorPtr a = Build(scene);
+    // A first frame makes the scratch image, so the only growth left to fail
+    // is the damage list's.
+    Place(a->images[0], 1.0f, C2Vector(11.0f, 11.0f));
+    a->DrawGlyph(0, scene.Dest(), scene.Damage());
+    ASSERT_EQ(scene.Glyph(0)->prevDamage, CiRect(10, 10, 20, 20));
+
+    DirtyRectList fresh;
+    Place(a->images[0], 1.0f, C2Vector(1.0f, 1.0f));
+    HostFaults::Reset();
+    HostFaults::FailResize(1);
+    EXPECT_EQ(a->DrawGlyph(0, scene.Dest(), &fresh), 0);
+    HostFaults::Reset();
+    EXPECT_EQ(fresh.Count(), 0u);
+    EXPECT_EQ(scene.Glyph(0)->prevDamage, CiRect(0, 0, 10, 10));
+    // The next frame reports from the area drawn in the failed frame.
+    Place(a->images[0], 1.0f, C2Vector(3.0f, 1.0f));
+    a->DrawGlyph(0, scene.Dest(), &fresh);
+    ASSERT_EQ(fresh.Count(), 1u);
+    EXPECT_EQ(fresh[0], CiRect(0, 0, 10, 12));
+}
+
+TEST(DrawGlyphTest, IndexBeyondTheGlyphsDoesNothing) {
+    Scene scene(32, 32);
+    scene.AddGlyph(BoxAt(0.0f, 0.0f, 4, 4));
+    AnimatorPtr a = Build(scene);
+    EXPECT_EQ(a->DrawGlyph(1, scene.Dest(), scene.Damage()), 0);
+    EXPECT_EQ(a->DrawGlyph(UINT32_MAX, scene.Dest(), scene.Damage()), 0);
+    EXPECT_EQ(scene.Damage()->Count(), 0u);
+}
+
+Scene* ThreeLines(Scene* scene) {
+    const fixture::Bitmap f = LetterF(7, 9, 1, kInk);
+    scene->AddLines({3, 2, 1}, 2.0f, 1.0f, 8.0f, 11.0f, f);
+    return scene;
+}
+
+TEST(DefaultRenderTest, EveryFrameIsTheSamePicture) {
+    Scene scene(48, 48);
+    ThreeLines(&scene);
+    AnimatorPtr a = Build(scene);
+    EXPECT_EQ(a->Render(scene.Dest(), 0.1f, scene.Damage()), 0);
+    uint32_t firstPixels = scene.DestCrc();
+    uint32_t firstDamage = scene.DamageCrc();
+    scene.ClearDest();
+    scene.ClearDamage();
+    EXPECT_EQ(a->Render(scene.Dest(), 0.9f, scene.Damage()), 0);
+    EXPECT_EQ(scene.DestCrc(), firstPixels);
+    EXPECT_EQ(scene.DamageCrc(), firstDamage);
+    ASSERT_EQ(scene.Damage()->Count(), 6u);
+    for (uint32_t i = 0; i < 6; ++i) {
+        const CiRect& r = (*scene.Damage())[i];
+        EXPECT_EQ(r, scene.Glyph(i)->prevDamage) << "glyph " << i;
+        EXPECT_FALSE(r.IsEmpty()) << "glyph " << i;
+    }
+}
+
+TEST(DefaultRenderTest, GlyphsSitAtTheirRestPositions) {
+    Scene scene(48, 48);
+    scene.SetTarget(CiRect(5, 7, 40, 40), "Fade");
+    ThreeLines(&scene);
+    AnimatorPtr a = Build(scene);
+    a->Render(scene.Dest(), 0.0f, scene.Damage());
+    for (uint32_t i = 0; i < a->GlyphCount(); ++i) {
+        EXPECT_EQ(a->images[i]->position.x, 7.0f + a->restPositions[i].x);
+        EXPECT_EQ(a->images[i]->position.y, 5.0f + a->restPositions[i].y);
+        EXPECT_EQ(a->images[i]->scale, 1.0f);
+        EXPECT_EQ(a->images[i]->opacity, 1.0f);
+    }
+}
+
+class RectanglesPerGlyphTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RectanglesPerGlyphTest, OneRectanglePerGlyphInGlyphOrder) {
+    Scene scene(64, 64);
+    for (int i = 0; i < GetParam(); ++i) {
+        scene.AddGlyph(BoxAt(static_cast<float>(i % 8) * 7.0f, static_cast<float>(i / 8) * 9.0f, 5, 6));
+    }
+    AnimatorPtr a = Build(scene);
+    EXPECT_EQ(a->Render(scene.Dest(), 1.0f, scene.Damage()), 0);
+    ASSERT_EQ(scene.Damage()->Count(), static_cast<uint32_t>(GetParam()));
+    for (int i = 0; i < GetParam(); ++i) {
+        EXPECT_EQ((*scene.Damage())[i], scene.Glyph(i)->prevDamage) << "glyph " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, RectanglesPerGlyphTest, ::testing::Values(0, 1, 5, 33));
+
+TEST(DefaultRenderTest, CountIsReadAgainButNeverBeyondTheTables) {
+    Scene scene(64, 64);
+    ThreeLines(&scene);
+    AnimatorPtr a = Build(scene);
+    GlyphList* list = scene.Layout()->glyphList;
+    // The engine shortened its list after the animator was built.
+    list->count = 4;
+    a->Render(scene.Dest(), 1.0f, scene.Damage());
+    EXPECT_EQ(scene.Damage()->Count(), 4u);
+    list->count = 6;
+    // It grew: the new glyph has no image, so it is not drawn.
+    scene.ClearDamage();
+    scene.AddGlyph(BoxAt(40.0f, 40.0f, 4, 4));
+    a->Render(scene.Dest(), 1.0f, scene.Damage());
+    EXPECT_EQ(scene.Damage()->Count(), 6u);
+}
+
+} // namespace
