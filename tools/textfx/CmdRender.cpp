@@ -1,0 +1,180 @@
+// textfx render.
+#include <cstdio>
+#include <memory>
+
+#include "Commands.h"
+#include "Common.h"
+#include "ImageFiles.h"
+#include "Progress.h"
+#include "ToolError.h"
+
+namespace tool {
+
+namespace {
+
+const char* const kFramesMarker = "frames.txt";
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string Help(const CommonOptions& d) {
+    return "usage: textfx render EFFECT [-o FILE.webp|FILE.png] [--frames DIR] [options]\n"
+           "\n"
+           "Plays one catalogue effect (exact name, see 'textfx list') on a text and writes\n"
+           "what the module drew. Frame i of n has t = i / (n - 1), n = duration x fps.\n"
+           "Each frame starts from a destination cleared to the background; the module's\n"
+           "colour is the picture (with a transparent background, its coverage is the alpha).\n"
+           "\n"
+           "output (at least one):\n"
+           "  -o, --output FILE    FILE.webp: lossless animated WebP of every frame, looping;\n"
+           "                       FILE.png: the single frame at --t\n"
+           "  --t T                progress of the PNG frame, 0 to 1 (default 0.5); the frames\n"
+           "                       before it are played too, as effects may simulate motion\n"
+           "  --frames DIR         every frame as DIR/frame-NNNN.png, and DIR/frames.txt with\n"
+           "                       each frame's t and damage rectangles\n"
+           "\n" +
+           CommonHelp(kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions | kDamageOption, d);
+}
+
+struct DamageSummary {
+    uint32_t count = 0;
+    CiRect bounds;
+};
+
+DamageSummary Summarise(const DirtyRectList& damage) {
+    DamageSummary s;
+    s.count = damage.Count();
+    for (uint32_t i = 0; i < damage.Count(); ++i) {
+        const CiRect& r = damage[i];
+        if (i == 0) {
+            s.bounds = r;
+            continue;
+        }
+        s.bounds = CiRect(std::min(s.bounds.top, r.top), std::min(s.bounds.left, r.left),
+                          std::max(s.bounds.bottom, r.bottom), std::max(s.bounds.right, r.right));
+    }
+    return s;
+}
+
+} // namespace
+
+int RunRender(const std::vector<std::string>& argv) {
+    CArgReader args(argv, "render");
+    CommonOptions o;
+    std::string effect, output, framesDir;
+    bool haveEffect = false;
+    float still = 0.5f;
+    while (!args.Done()) {
+        std::string v;
+        if (args.Flag("--help") || args.Flag("-h")) {
+            fputs(Help(CommonOptions()).c_str(), stdout);
+            return 0;
+        }
+        if (args.Value("-o", &output) || args.Value("--output", &output) ||
+            args.Value("--frames", &framesDir) ||
+            ReadCommonOption(args, &o, kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions |
+                                           kDamageOption)) {
+            continue;
+        }
+        if (args.Value("--t", &v)) {
+            still = static_cast<float>(ParseNumber("--t", v, 0, 1));
+            continue;
+        }
+        if (!haveEffect && args.Positional(&effect)) {
+            haveEffect = true;
+            continue;
+        }
+        args.Reject();
+    }
+    if (!haveEffect) {
+        UsageError("which effect? usage: textfx render EFFECT -o FILE (see 'textfx list')");
+    }
+    if (output.empty() && framesDir.empty()) {
+        UsageError("no output: give -o FILE.webp, -o FILE.png or --frames DIR");
+    }
+    const bool webp = EndsWith(output, ".webp");
+    const bool png = EndsWith(output, ".png");
+    if (!output.empty() && !webp && !png) {
+        UsageError("-o: '" + output + "' must end in .webp or .png");
+    }
+
+    std::unique_ptr<CModuleHost> module = LoadModule(o.modulePath);
+    RequireEffect(*module, effect);
+    ResolvedText text = ResolveText(*module, effect, o);
+
+    // Outputs are claimed before any work, so an unwritable path fails at once.
+    std::unique_ptr<CAtomicFile> file;
+    if (!output.empty()) {
+        file = std::make_unique<CAtomicFile>(output);
+    }
+    std::unique_ptr<CAtomicDir> dir;
+    if (!framesDir.empty()) {
+        dir = std::make_unique<CAtomicDir>(framesDir, kFramesMarker);
+    }
+
+    const int n = FrameCount(o);
+    std::vector<RgbaImage> frames;
+    std::string manifest;
+    if (webp || dir) {
+        CProgress progress(static_cast<size_t>(n));
+        std::vector<float> times = EvenTimes(n);
+        char line[160];
+        snprintf(line, sizeof(line), "# textfx render \"%s\" %s, %dx%d, %g fps\n# frame t rects union(top left bottom right)\n",
+                 effect.c_str(), o.playback.directionFlag ? "entrance" : "exit", o.backdrop.width,
+                 o.backdrop.height, o.fps);
+        manifest = line;
+        PlayTimeline(*module, effect, text, o, times, [&](size_t i, RgbaImage& frame, const DirtyRectList& d) {
+            if (dir) {
+                char name[32];
+                snprintf(name, sizeof(name), "frame-%04zu.png", i);
+                WriteWholeFile(dir->File(name), EncodePng(frame));
+                DamageSummary s = Summarise(d);
+                snprintf(line, sizeof(line), "%zu %.6f %u %d %d %d %d\n", i, times[i], s.count,
+                         s.bounds.top, s.bounds.left, s.bounds.bottom, s.bounds.right);
+                manifest += line;
+            }
+            if (webp) {
+                frames.push_back(frame);
+            }
+            progress.Update(i + 1, effect);
+        });
+    }
+    if (dir) {
+        WriteWholeFile(dir->File(kFramesMarker), std::vector<uint8_t>(manifest.begin(), manifest.end()));
+        dir->Commit();
+        printf("wrote %s (%d frames)\n", framesDir.c_str(), n);
+    }
+    if (webp) {
+        std::vector<uint8_t> bytes = EncodeAnimatedWebP(frames, WebPTiming{o.fps, o.hold}, 50);
+        file->Write(bytes);
+        file->Commit();
+        printf("wrote %s (%d frames, %dx%d, %zu bytes)\n", output.c_str(), n, o.backdrop.width,
+               o.backdrop.height, bytes.size());
+    }
+    if (png) {
+        // The frames of the timeline before t, then t itself.
+        std::vector<float> times;
+        for (float t : EvenTimes(n)) {
+            if (t < still) {
+                times.push_back(t);
+            }
+        }
+        times.push_back(still);
+        RgbaImage last;
+        PlayTimeline(*module, effect, text, o, times,
+                     [&](size_t i, RgbaImage& frame, const DirtyRectList&) {
+                         if (i + 1 == times.size()) {
+                             last = frame;
+                         }
+                     });
+        std::vector<uint8_t> bytes = EncodePng(last);
+        file->Write(bytes);
+        file->Commit();
+        printf("wrote %s (t = %g, %dx%d, %zu bytes)\n", output.c_str(), static_cast<double>(still),
+               o.backdrop.width, o.backdrop.height, bytes.size());
+    }
+    return 0;
+}
+
+} // namespace tool

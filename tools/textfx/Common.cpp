@@ -1,0 +1,304 @@
+#include "Common.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "Progress.h"
+#include "Suggest.h"
+#include "ToolError.h"
+
+namespace tool {
+
+namespace {
+
+constexpr double kMinSize = 4, kMaxSize = 400;
+constexpr int kMinExtent = 16, kMaxExtent = 4096;
+
+std::string Hex(uint32_t colour) {
+    char buf[8];
+    snprintf(buf, sizeof(buf), "%06x", colour & 0xFFFFFF);
+    return buf;
+}
+
+std::string Num(double v) {
+    char buf[32];
+    snprintf(buf, sizeof(buf), "%g", v);
+    return buf;
+}
+
+// Margin around fitted text: room for effects that overshoot their rest.
+int FitMargin(const Backdrop& b) { return std::max(4, std::min(b.width, b.height) / 12); }
+
+bool Fits(const CHostText& t, const Backdrop& b) {
+    int m = FitMargin(b);
+    return t.Width() <= b.width - 2 * m && t.Height() <= b.height - 2 * m;
+}
+
+} // namespace
+
+const char* const kFallbackText = "Every glyph at rest\r-No Animation";
+
+bool ReadCommonOption(CArgReader& args, CommonOptions* o, unsigned groups) {
+    std::string v;
+    if (args.Value("--module", &o->modulePath)) {
+        return true;
+    }
+    if (groups & kTextOptions) {
+        if (args.Value("--text", &v)) {
+            o->text = Unescape(v);
+            o->textGiven = true;
+            return true;
+        }
+        if (args.Value("--font", &o->font)) {
+            return true;
+        }
+        if (args.Value("--size", &v)) {
+            o->size = v == "fit" ? kFitSize : ParseNumber("--size", v, kMinSize, kMaxSize);
+            return true;
+        }
+        if (args.Value("--color", &v) || args.Value("--colour", &v)) {
+            o->colour = ParseColour("--color", v);
+            return true;
+        }
+        if (args.Value("--align", &v)) {
+            if (v == "left") {
+                o->align = Align::kLeft;
+            } else if (v == "center" || v == "centre") {
+                o->align = Align::kCenter;
+            } else {
+                UsageError("--align: '" + v + "' is neither left nor center");
+            }
+            return true;
+        }
+    }
+    if (groups & kSceneOptions) {
+        if (args.Value("--width", &v)) {
+            o->backdrop.width = ParseInt("--width", v, kMinExtent, kMaxExtent);
+            return true;
+        }
+        if (args.Value("--height", &v)) {
+            o->backdrop.height = ParseInt("--height", v, kMinExtent, kMaxExtent);
+            return true;
+        }
+        if (args.Value("--background", &v)) {
+            o->backdrop.transparent = v == "transparent";
+            if (!o->backdrop.transparent) {
+                o->backdrop.colour = ParseColour("--background", v);
+            }
+            return true;
+        }
+    }
+    if (groups & kTimeOptions) {
+        if (args.Value("--fps", &v)) {
+            o->fps = ParseNumber("--fps", v, 1, 120);
+            return true;
+        }
+        if (args.Value("--duration", &v)) {
+            o->duration = ParseNumber("--duration", v, 0.1, 60);
+            return true;
+        }
+        if (args.Value("--hold", &v)) {
+            o->hold = ParseNumber("--hold", v, 0, 10);
+            return true;
+        }
+    }
+    if (groups & kPlayOptions) {
+        if (args.Flag("--exit")) {
+            o->playback.directionFlag = 0;
+            return true;
+        }
+        if (args.Flag("--entrance")) {
+            o->playback.directionFlag = 1;
+            return true;
+        }
+        if (args.Flag("--fade")) {
+            o->playback.fadeFlag = 1;
+            o->playback.nameDecidesFade = 0;
+            return true;
+        }
+        if (args.Flag("--no-fade")) {
+            o->playback.fadeFlag = 0;
+            o->playback.nameDecidesFade = 0;
+            return true;
+        }
+        if (args.Flag("--name-decides-fade")) {
+            o->playback.nameDecidesFade = 1;
+            o->playback.fadeFlag = 0;
+            return true;
+        }
+    }
+    if ((groups & kDamageOption) && args.Flag("--show-damage")) {
+        o->showDamage = true;
+        return true;
+    }
+    return false;
+}
+
+std::string CommonHelp(unsigned groups, const CommonOptions& d) {
+    std::string h;
+    if (groups & kTextOptions) {
+        h += "text:\n"
+             "  --text TEXT          the text; \\n or \\r break lines, \\\\ is a backslash\n"
+             "                       (default: the effect's own sample text)\n"
+             "  --font FAMILY        font family, fontconfig syntax such as \"DejaVu Sans:bold\"\n"
+             "                       (default \"" + d.font + "\"; 'textfx fonts' lists them)\n";
+        h += std::string("  --size PX|fit        pixel size ") + Num(kMinSize) + " to " + Num(kMaxSize) +
+             "; fit = the largest size up to the\n"
+             "                       effect's preview size that fits the destination (default " +
+             (d.size == kFitSize ? std::string("fit") : std::string("the preview size")) + ")\n";
+        h += "  --color RRGGBB       text colour (default " + Hex(d.colour) + ")\n"
+             "  --align left|center  line alignment (default center)\n";
+    }
+    if (groups & kSceneOptions) {
+        h += "destination:\n"
+             "  --width PX           " + std::to_string(kMinExtent) + " to " + std::to_string(kMaxExtent) +
+             " (default " + std::to_string(d.backdrop.width) + ")\n"
+             "  --height PX          " + std::to_string(kMinExtent) + " to " + std::to_string(kMaxExtent) +
+             " (default " + std::to_string(d.backdrop.height) + ")\n"
+             "  --background RRGGBB|transparent  (default " +
+             (d.backdrop.transparent ? std::string("transparent") : Hex(d.backdrop.colour)) + ")\n";
+    }
+    if (groups & kTimeOptions) {
+        h += "timing:\n"
+             "  --fps N              frames per second, 1 to 120 (default " + Num(d.fps) + ")\n"
+             "  --duration S         seconds from t = 0 to t = 1, 0.1 to 60 (default " +
+             Num(d.duration) + ")\n"
+             "  --hold S             extra seconds the last frame stays, 0 to 10 (default " +
+             Num(d.hold) + ")\n";
+    }
+    if (groups & kPlayOptions) {
+        h += "playing:\n"
+             "  --exit               play as an exit (directionFlag 0); default entrance\n"
+             "  --fade, --no-fade    pass fadeFlag 1 or 0 and let it decide (nameDecidesFade 0)\n"
+             "  --name-decides-fade  the catalogue name decides the fade (nameDecidesFade 1):\n"
+             "                       \"... Fade\" entries fade, the others do not (default)\n";
+    }
+    if (groups & kDamageOption) {
+        h += "  --show-damage        outline each frame's damage rectangles\n";
+    }
+    h += "  --module PATH        the effects module (default: textfx.so beside this program)\n";
+    return h;
+}
+
+std::unique_ptr<CModuleHost> LoadModule(const std::string& path) {
+    return std::make_unique<CModuleHost>(path.empty() ? CModuleHost::DefaultPath() : path);
+}
+
+const CatalogItem& RequireEffect(const CModuleHost& module, const std::string& name) {
+    if (const CatalogItem* item = module.Find(name)) {
+        return *item;
+    }
+    std::vector<std::string> names;
+    for (const CatalogItem& item : module.Catalog()) {
+        names.push_back(item.name);
+    }
+    std::string msg = "unknown effect '" + name + "'";
+    std::vector<std::string> near = NearestNames(name, names);
+    if (!near.empty()) {
+        msg += "; did you mean";
+        for (size_t i = 0; i < near.size(); ++i) {
+            msg += (i == 0 ? " '" : i + 1 == near.size() ? "' or '" : "', '") + near[i];
+        }
+        msg += "'?";
+    } else {
+        msg += "; 'textfx list' shows the catalogue";
+    }
+    throw ToolError(kExitInput, msg);
+}
+
+ResolvedText ResolveText(const CModuleHost& module, const std::string& effect, const CommonOptions& o) {
+    ResolvedText r;
+    EffectSample sample = module.Sample(effect);
+    if (o.textGiven) {
+        r.text = o.text;
+    } else {
+        r.text = sample.text.empty() ? kFallbackText : sample.text;
+    }
+    if (r.text.empty()) {
+        throw ToolError(kExitInput, "the text is empty");
+    }
+    FontMatch match = MatchFont(o.font);
+    double preview = sample.size > 0 ? sample.size : 30.0;
+    double size = o.size > 0 ? o.size : std::min(std::max(preview, kMinSize), kMaxSize);
+    r.font = std::make_unique<CFont>(match, size);
+    if (o.size != kFitSize) {
+        return r;
+    }
+    // Fitting: shrink in proportion, then in small steps until it fits.
+    TextStyle style{0xFFFFFF, o.align};
+    std::unique_ptr<CHostText> t = LayOutText(*r.font, r.text, style);
+    if (Fits(*t, o.backdrop)) {
+        return r;
+    }
+    int m = FitMargin(o.backdrop);
+    double scale = std::min(static_cast<double>(o.backdrop.width - 2 * m) / t->Width(),
+                            static_cast<double>(o.backdrop.height - 2 * m) / t->Height());
+    size = std::max(kMinSize, std::floor(size * scale * 4) / 4);
+    for (;;) {
+        r.font->SetSize(size);
+        t = LayOutText(*r.font, r.text, style);
+        if (Fits(*t, o.backdrop) || size <= kMinSize) {
+            return r;
+        }
+        size = std::max(kMinSize, std::floor(size * 0.95 * 4) / 4);
+    }
+}
+
+int FrameCount(const CommonOptions& o) {
+    return std::max(2, static_cast<int>(std::lround(o.fps * o.duration)));
+}
+
+std::vector<float> EvenTimes(int n) {
+    std::vector<float> times;
+    for (int i = 0; i < n; ++i) {
+        times.push_back(static_cast<float>(static_cast<double>(i) / (n - 1)));
+    }
+    return times;
+}
+
+void PlayTimeline(const CModuleHost& module, const std::string& effect, ResolvedText& text,
+                  const CommonOptions& o, const std::vector<float>& times, const FrameSink& sink) {
+    TextStyle style{GlyphColour(o.backdrop, o.colour), o.align};
+    std::unique_ptr<CHostText> laid = LayOutText(*text.font, text.text, style);
+    laid->Place((o.backdrop.width - laid->Width()) / 2, (o.backdrop.height - laid->Height()) / 2);
+    CFrameRenderer renderer(module, effect, *laid, o.backdrop, o.colour, o.playback);
+    RgbaImage frame;
+    const uint32_t damageColour = ContrastColour(o.backdrop.colour, o.colour);
+    for (size_t i = 0; i < times.size(); ++i) {
+        ThrowIfInterrupted();
+        renderer.Render(times[i], &frame);
+        if (o.showDamage) {
+            DrawDamage(&frame, renderer.Damage(), damageColour);
+        }
+        sink(i, frame, renderer.Damage());
+    }
+}
+
+std::string Slug(const std::string& name) {
+    std::string s;
+    for (char c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (c == '-' || c == ' ') {
+            if (!s.empty() && s.back() != '-') {
+                s += '-';
+            }
+        }
+    }
+    while (!s.empty() && s.back() == '-') {
+        s.pop_back();
+    }
+    return s;
+}
+
+std::string FlagsText(const CatalogItem& item) {
+    std::string s;
+    for (size_t i = 0; i < item.flags.size(); ++i) {
+        s += (i ? " " : "") + std::to_string(item.flags[i]);
+    }
+    return s;
+}
+
+} // namespace tool

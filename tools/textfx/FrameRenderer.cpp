@@ -1,0 +1,123 @@
+#include "FrameRenderer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "HostText.h"
+#include "ToolError.h"
+#include "host/CImage.h"
+
+namespace tool {
+
+namespace {
+
+// Coverage c drawn over black by the module's blend is floor(255 * a / 256)
+// for a coverage a below 255, and 255 for an opaque pixel; this inverts it.
+uint8_t CoverageOf(uint8_t c) {
+    unsigned a = (static_cast<unsigned>(c) * 256 + 254) / 255;
+    return static_cast<uint8_t>(a > 255 ? 255 : a);
+}
+
+} // namespace
+
+uint32_t GlyphColour(const Backdrop& backdrop, uint32_t textColour) {
+    return backdrop.transparent ? 0xFFFFFF : textColour;
+}
+
+CFrameRenderer::CFrameRenderer(const CModuleHost& module, const std::string& effectName,
+                               CHostText& text, const Backdrop& backdropIn, uint32_t textColourIn,
+                               const Playback& playback)
+    : effect(effectName), backdrop(backdropIn), textColour(textColourIn) {
+    dest = CImage::New(static_cast<uint32_t>(backdrop.width), static_cast<uint32_t>(backdrop.height));
+    damage = new DirtyRectList();
+    if (dest == nullptr || damage == nullptr) {
+        delete dest;
+        delete damage;
+        throw ToolError(kExitInternal, "the engine could not allocate a destination image");
+    }
+    animator = module.Construct(effect, text.Target(), text.Layout(), playback.directionFlag,
+                                playback.fadeFlag, playback.nameDecidesFade);
+    if (animator == nullptr) {
+        delete dest;
+        delete damage;
+        throw ToolError(kExitInternal, "the module built no animator for '" + effect + "'");
+    }
+}
+
+CFrameRenderer::~CFrameRenderer() {
+    animator.reset();
+    delete damage;
+    delete dest;
+}
+
+void CFrameRenderer::Render(float t, RgbaImage* frame) {
+    const uint32_t bg = backdrop.colour;
+    // Colour bytes 0..2 are R, G, B; the alpha byte is ignored by the blend.
+    uint32_t clear = backdrop.transparent
+                         ? 0
+                         : 0xFF000000u | (bg >> 16 & 0xFF) | (bg & 0xFF00) | (bg & 0xFF) << 16;
+    dest->SetIVs(clear);
+    if (damage->Count() != 0) {
+        damage->Remove(0, damage->Count());
+    }
+    int32_t status = animator->Render(dest, t, damage);
+    if (status != 0) {
+        throw ToolError(kExitInternal, "'" + effect + "' failed to render at t = " +
+                                           std::to_string(t) + " (status " +
+                                           std::to_string(status) + ")");
+    }
+    if (frame->width != backdrop.width || frame->height != backdrop.height) {
+        *frame = RgbaImage(backdrop.width, backdrop.height);
+    }
+    const uint8_t tr = static_cast<uint8_t>(textColour >> 16), tg = static_cast<uint8_t>(textColour >> 8),
+                  tb = static_cast<uint8_t>(textColour);
+    for (int y = 0; y < backdrop.height; ++y) {
+        const uint8_t* src = reinterpret_cast<const uint8_t*>(dest->PixelAt(0, y));
+        uint8_t* out = frame->At(0, y);
+        for (int x = 0; x < backdrop.width; ++x, src += 4, out += 4) {
+            if (!backdrop.transparent) {
+                out[0] = src[0];
+                out[1] = src[1];
+                out[2] = src[2];
+                out[3] = 255;
+            } else if (src[1] == 0) {
+                out[0] = out[1] = out[2] = out[3] = 0;
+            } else {
+                out[0] = tr;
+                out[1] = tg;
+                out[2] = tb;
+                out[3] = CoverageOf(src[1]);
+            }
+        }
+    }
+}
+
+void DrawDamage(RgbaImage* frame, const DirtyRectList& damage, uint32_t colour) {
+    for (uint32_t i = 0; i < damage.Count(); ++i) {
+        const CiRect& r = damage[i];
+        Outline(*frame, r.top, r.left, r.bottom, r.right, colour);
+    }
+}
+
+uint32_t ContrastColour(uint32_t background, uint32_t text) {
+    static const uint32_t kCandidates[] = {0xFF00FF, 0x00FFFF, 0xFFFF00, 0xFF3030, 0x30FF30};
+    auto distance = [](uint32_t a, uint32_t b) {
+        int d = 0;
+        for (int s = 0; s <= 16; s += 8) {
+            d += std::abs(static_cast<int>(a >> s & 0xFF) - static_cast<int>(b >> s & 0xFF));
+        }
+        return d;
+    };
+    uint32_t best = kCandidates[0];
+    int bestScore = -1;
+    for (uint32_t c : kCandidates) {
+        int score = std::min(distance(c, background), distance(c, text));
+        if (score > bestScore) {
+            bestScore = score;
+            best = c;
+        }
+    }
+    return best;
+}
+
+} // namespace tool

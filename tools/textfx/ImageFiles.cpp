@@ -1,0 +1,320 @@
+#include "ImageFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ToolError.h"
+
+namespace tool {
+
+namespace {
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+std::string DirOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string TrimSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+void WriteAll(int fd, const std::vector<uint8_t>& bytes, const std::string& name) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            throw ToolError(kExitOutput, "cannot write '" + name + "': " + ErrnoText());
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void PngFlush(png_structp) {}
+
+} // namespace
+
+std::vector<uint8_t> EncodePng(const RgbaImage& image) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        throw ToolError(kExitInternal, "libpng could not start");
+    }
+    std::vector<png_bytep> rows(static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        rows[static_cast<size_t>(y)] = const_cast<png_bytep>(image.At(0, y));
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw ToolError(kExitInternal, "libpng failed to encode an image");
+    }
+    png_set_write_fn(png, &out, PngWrite, PngFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+                 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 6);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::vector<uint8_t> EncodeAnimatedWebP(const std::vector<RgbaImage>& frames, const WebPTiming& timing,
+                                        int effort) {
+    if (frames.empty()) {
+        throw ToolError(kExitInternal, "no frame to encode");
+    }
+    const int w = frames[0].width, h = frames[0].height;
+    WebPAnimEncoderOptions options;
+    if (!WebPAnimEncoderOptionsInit(&options)) {
+        throw ToolError(kExitInternal, "libwebp version mismatch");
+    }
+    options.anim_params.loop_count = 0;
+    options.allow_mixed = 0;
+    options.minimize_size = 0;
+    // Every frame a key frame would cost size; a few sub-frames between keys
+    // keep seeking cheap enough for a preview.
+    options.kmin = 9;
+    options.kmax = 17;
+    WebPConfig config;
+    if (!WebPConfigInit(&config)) {
+        throw ToolError(kExitInternal, "libwebp version mismatch");
+    }
+    config.lossless = 1;
+    config.exact = 1;
+    config.quality = static_cast<float>(effort);
+    config.method = effort >= 90 ? 6 : effort >= 50 ? 4 : effort >= 20 ? 1 : 0;
+    config.thread_level = 0;
+    WebPAnimEncoder* enc = WebPAnimEncoderNew(w, h, &options);
+    if (enc == nullptr) {
+        throw ToolError(kExitInternal, "libwebp could not start an animation");
+    }
+    WebPPicture pic;
+    WebPPictureInit(&pic);
+    pic.use_argb = 1;
+    pic.width = w;
+    pic.height = h;
+    auto fail = [&](const std::string& what) {
+        WebPPictureFree(&pic);
+        std::string detail = WebPAnimEncoderGetError(enc);
+        WebPAnimEncoderDelete(enc);
+        throw ToolError(kExitInternal, "WebP encoding failed (" + what + "): " + detail);
+    };
+    const double frameMs = 1000.0 / timing.fps;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const RgbaImage& f = frames[i];
+        if (f.width != w || f.height != h) {
+            fail("frames differ in size");
+        }
+        if (!WebPPictureImportRGBA(&pic, f.rgba.data(), w * 4)) {
+            fail("import");
+        }
+        int timestamp = static_cast<int>(std::lround(static_cast<double>(i) * frameMs));
+        if (!WebPAnimEncoderAdd(enc, &pic, timestamp, &config)) {
+            fail("frame " + std::to_string(i));
+        }
+    }
+    double endMs = static_cast<double>(frames.size()) * frameMs + timing.holdSeconds * 1000.0;
+    if (!WebPAnimEncoderAdd(enc, nullptr, static_cast<int>(std::lround(endMs)), nullptr)) {
+        fail("end");
+    }
+    WebPData data;
+    WebPDataInit(&data);
+    if (!WebPAnimEncoderAssemble(enc, &data)) {
+        fail("assemble");
+    }
+    std::vector<uint8_t> out(data.bytes, data.bytes + data.size);
+    WebPDataClear(&data);
+    WebPPictureFree(&pic);
+    WebPAnimEncoderDelete(enc);
+    return out;
+}
+
+CAtomicFile::CAtomicFile(const std::string& pathIn) : path(pathIn) {
+    if (path.empty() || path.back() == '/') {
+        throw ToolError(kExitOutput, "cannot write '" + path + "': not a file name");
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        throw ToolError(kExitOutput, "cannot write '" + path + "': it is a directory");
+    }
+    temp = DirOf(path) + "/." + BaseOf(path) + ".tmp-XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    fd = mkstemp(name.data());
+    if (fd < 0) {
+        throw ToolError(kExitOutput, "cannot write '" + path + "': " + ErrnoText());
+    }
+    temp = name.data();
+}
+
+CAtomicFile::~CAtomicFile() {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!committed) {
+        ::unlink(temp.c_str());
+    }
+}
+
+void CAtomicFile::Write(const std::vector<uint8_t>& bytes) { WriteAll(fd, bytes, path); }
+
+void CAtomicFile::Commit() {
+    // mkstemp makes the file private; the result gets the usual permissions.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    int rc = ::close(fd);
+    fd = -1;
+    if (rc != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+        throw ToolError(kExitOutput, "cannot write '" + path + "': " + ErrnoText());
+    }
+    committed = true;
+}
+
+void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        throw ToolError(kExitOutput, "cannot write '" + path + "': " + ErrnoText());
+    }
+    try {
+        WriteAll(fd, bytes, path);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) {
+        throw ToolError(kExitOutput, "cannot write '" + path + "': " + ErrnoText());
+    }
+}
+
+void RemoveTree(const std::string& path) {
+    DIR* d = opendir(path.c_str());
+    if (d != nullptr) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            std::string child = path + "/" + name;
+            struct stat st;
+            if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                RemoveTree(child);
+            } else {
+                ::unlink(child.c_str());
+            }
+        }
+        closedir(d);
+    }
+    ::rmdir(path.c_str());
+}
+
+CAtomicDir::CAtomicDir(const std::string& pathIn, const std::string& markerIn)
+    : path(TrimSlashes(pathIn)), marker(markerIn) {
+    if (path.empty()) {
+        throw ToolError(kExitOutput, "cannot write '': not a directory name");
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) {
+            throw ToolError(kExitOutput, "cannot write '" + path + "': it exists and is not a directory");
+        }
+        bool empty = true;
+        if (DIR* d = opendir(path.c_str())) {
+            while (dirent* e = readdir(d)) {
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+                    empty = false;
+                    break;
+                }
+            }
+            closedir(d);
+        }
+        if (!empty && access((path + "/" + marker).c_str(), F_OK) != 0) {
+            throw ToolError(kExitOutput, "cannot write '" + path +
+                                             "': it is a directory this tool did not make (no " +
+                                             marker + "); choose another");
+        }
+    }
+    temp = DirOf(path) + "/." + BaseOf(path) + ".tmp-XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr) {
+        throw ToolError(kExitOutput, "cannot write '" + path + "': " + ErrnoText());
+    }
+    temp = name.data();
+    mode_t mask = umask(0);
+    umask(mask);
+    chmod(temp.c_str(), 0777 & ~mask);
+}
+
+CAtomicDir::~CAtomicDir() {
+    if (!committed) {
+        RemoveTree(temp);
+    }
+}
+
+void CAtomicDir::Commit() {
+    // An existing directory steps aside first, and goes only once the new one is in place.
+    std::string old;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        old = DirOf(path) + "/." + BaseOf(path) + ".old-XXXXXX";
+        std::vector<char> name(old.begin(), old.end());
+        name.push_back('\0');
+        if (mkdtemp(name.data()) == nullptr) {
+            throw ToolError(kExitOutput, "cannot replace '" + path + "': " + ErrnoText());
+        }
+        old = name.data();
+        ::rmdir(old.c_str());
+        if (::rename(path.c_str(), old.c_str()) != 0) {
+            throw ToolError(kExitOutput, "cannot replace '" + path + "': " + ErrnoText());
+        }
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int saved = errno;
+        if (!old.empty()) {
+            ::rename(old.c_str(), path.c_str());
+        }
+        errno = saved;
+        throw ToolError(kExitOutput, "cannot write '" + path + "': " + ErrnoText());
+    }
+    committed = true;
+    if (!old.empty()) {
+        RemoveTree(old);
+    }
+}
+
+} // namespace tool
