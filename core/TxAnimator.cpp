@@ -51,15 +51,10 @@ CiRect Union(const CiRect& a, const CiRect& b) {
 
 CTxAnimator::CTxAnimator(AnimTarget* target, TextLayout* layoutIn, uint32_t directionFlagIn,
                          uint32_t fadeFlagIn, float dirX, float dirY)
-    : CAnimator(target),
-      textTarget(target),
-      layout(layoutIn),
-      images(CDynParms{0, 32, 1.0f}),
-      restPositions(CDynParms{0, 32, 1.0f}),
-      lineIndices(CDynParms{0, 32, 1.0f}),
+    : CAnimator(target), textTarget(target), layout(layoutIn), images(CDynParms{0, 32, 1.0f}),
+      restPositions(CDynParms{0, 32, 1.0f}), lineIndices(CDynParms{0, 32, 1.0f}),
       directionFlag(static_cast<uint8_t>(directionFlagIn & 0xFF)),
-      fadeFlag(static_cast<uint8_t>(fadeFlagIn & 0xFF)),
-      direction(dirX, dirY) {
+      fadeFlag(static_cast<uint8_t>(fadeFlagIn & 0xFF)), direction(dirX, dirY) {
     if (layoutIn == nullptr) {
         constructed = 1;
         return;

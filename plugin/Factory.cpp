@@ -89,101 +89,116 @@ struct FactoryRow {
 // One row per catalogue entry, in catalogue order; the names are the
 // catalogue's own.
 constexpr FactoryRow kRows[kCatalogEffects] = {
-    {kText, kPlainRule, 0.0f, 0.0f, -1}, // No Animation
-    {kBrask, kFadeRule, 0.25f, 0.25f, 0}, // Stream Fade
-    {kBrask, kFadeRule, 0.25f, -0.25f, 0}, // Strut Fade
-    {kBrask, kFadeRule, -0.25f, 0.25f, 0}, // Swagger Fade
-    {kBrask, kFadeRule, -0.25f, -0.25f, 0}, // Parade Fade
-    {kBrask, kPlainRule, 0.25f, 0.25f, 1}, // Stream
-    {kBrask, kPlainRule, 0.25f, -0.25f, 2}, // Strut
-    {kBrask, kPlainRule, -0.25f, 0.25f, 3}, // Swagger
-    {kBrask, kPlainRule, -0.25f, -0.25f, 4}, // Parade
-    {kPop, kFadeRule, 0.0f, 0.0f, 8}, // Pop-Up Center Fade
-    {kPop, kFadeRule, 0.1f, 0.1f, 9}, // Pop-Up Right Fade
-    {kPop, kFadeRule, 0.1f, -0.1f, 10}, // Pop-Up Right Fade 2
-    {kPop, kFadeRule, -0.1f, 0.1f, 11}, // Pop-Up Left Fade
-    {kPop, kFadeRule, -0.1f, -0.1f, 12}, // Pop-Up Left Fade 2
-    {kPop, kPlainRule, 0.0f, 0.0f, 5}, // Pop-Up Center
-    {kPop, kPlainRule, 0.1f, 0.1f, 6}, // Pop-Up Right
-    {kPop, kPlainRule, 0.1f, -0.1f, 7}, // Pop-Up Right 2
-    {kPop, kPlainRule, -0.1f, 0.1f, 8}, // Pop-Up Left
-    {kPop, kPlainRule, -0.1f, -0.1f, 9}, // Pop-Up Left 2
-    {kFlip, kFadeRule, 0.25f, 0.25f, 0}, // Blossom Fade
-    {kFlip, kFadeRule, 0.25f, -0.25f, 0}, // Flower Fade
-    {kFlip, kFadeRule, -0.25f, 0.25f, 0}, // Grow Fade
-    {kFlip, kFadeRule, -0.25f, -0.25f, 0}, // Spread Fade
-    {kFlip, kPlainRule, 0.25f, 0.25f, 10}, // Blossom
-    {kFlip, kPlainRule, 0.25f, -0.25f, 11}, // Flower
-    {kFlip, kPlainRule, -0.25f, 0.25f, 12}, // Grow
-    {kFlip, kPlainRule, -0.25f, -0.25f, 13}, // Spread
-    {kSpring, kFadeRule, 0.0f, 0.0f, 14}, // Spring Fade
-    {kSpring, kPlainRule, 0.0f, 0.0f, 15}, // Spring
-    {kPopup, kFadeRule, 0.0f, 0.0f, 16}, // Twirl Fade
-    {kPopup, kPlainRule, 0.0f, 0.0f, 17}, // Twirl
-    {kFadeUp, kFadeRule, 0.0f, 0.0f, 18}, // Wipe
-    {kFadeIn, kFadeRule, 0.0f, 0.0f, 19}, // Curtains
-    {kFadeWave, kFadeRule, 0.0f, 0.0f, 0}, // Wave Fade
-    {kWave, kPlainRule, 0.0f, 0.0f, 20}, // Wave
-    {kRun, kFadeRule, 0.0f, 0.0f, 0}, // Scatter Fade
-    {kRun, kPlainRule, 0.0f, 0.0f, 21}, // Scatter
-    {kPerspective, kFadeRule, 0.0f, 0.0f, 0}, // Perspective Fade
+    {kText, kPlainRule, 0.0f, 0.0f, -1},        // No Animation
+    {kBrask, kFadeRule, 0.25f, 0.25f, 0},       // Stream Fade
+    {kBrask, kFadeRule, 0.25f, -0.25f, 0},      // Strut Fade
+    {kBrask, kFadeRule, -0.25f, 0.25f, 0},      // Swagger Fade
+    {kBrask, kFadeRule, -0.25f, -0.25f, 0},     // Parade Fade
+    {kBrask, kPlainRule, 0.25f, 0.25f, 1},      // Stream
+    {kBrask, kPlainRule, 0.25f, -0.25f, 2},     // Strut
+    {kBrask, kPlainRule, -0.25f, 0.25f, 3},     // Swagger
+    {kBrask, kPlainRule, -0.25f, -0.25f, 4},    // Parade
+    {kPop, kFadeRule, 0.0f, 0.0f, 8},           // Pop-Up Center Fade
+    {kPop, kFadeRule, 0.1f, 0.1f, 9},           // Pop-Up Right Fade
+    {kPop, kFadeRule, 0.1f, -0.1f, 10},         // Pop-Up Right Fade 2
+    {kPop, kFadeRule, -0.1f, 0.1f, 11},         // Pop-Up Left Fade
+    {kPop, kFadeRule, -0.1f, -0.1f, 12},        // Pop-Up Left Fade 2
+    {kPop, kPlainRule, 0.0f, 0.0f, 5},          // Pop-Up Center
+    {kPop, kPlainRule, 0.1f, 0.1f, 6},          // Pop-Up Right
+    {kPop, kPlainRule, 0.1f, -0.1f, 7},         // Pop-Up Right 2
+    {kPop, kPlainRule, -0.1f, 0.1f, 8},         // Pop-Up Left
+    {kPop, kPlainRule, -0.1f, -0.1f, 9},        // Pop-Up Left 2
+    {kFlip, kFadeRule, 0.25f, 0.25f, 0},        // Blossom Fade
+    {kFlip, kFadeRule, 0.25f, -0.25f, 0},       // Flower Fade
+    {kFlip, kFadeRule, -0.25f, 0.25f, 0},       // Grow Fade
+    {kFlip, kFadeRule, -0.25f, -0.25f, 0},      // Spread Fade
+    {kFlip, kPlainRule, 0.25f, 0.25f, 10},      // Blossom
+    {kFlip, kPlainRule, 0.25f, -0.25f, 11},     // Flower
+    {kFlip, kPlainRule, -0.25f, 0.25f, 12},     // Grow
+    {kFlip, kPlainRule, -0.25f, -0.25f, 13},    // Spread
+    {kSpring, kFadeRule, 0.0f, 0.0f, 14},       // Spring Fade
+    {kSpring, kPlainRule, 0.0f, 0.0f, 15},      // Spring
+    {kPopup, kFadeRule, 0.0f, 0.0f, 16},        // Twirl Fade
+    {kPopup, kPlainRule, 0.0f, 0.0f, 17},       // Twirl
+    {kFadeUp, kFadeRule, 0.0f, 0.0f, 18},       // Wipe
+    {kFadeIn, kFadeRule, 0.0f, 0.0f, 19},       // Curtains
+    {kFadeWave, kFadeRule, 0.0f, 0.0f, 0},      // Wave Fade
+    {kWave, kPlainRule, 0.0f, 0.0f, 20},        // Wave
+    {kRun, kFadeRule, 0.0f, 0.0f, 0},           // Scatter Fade
+    {kRun, kPlainRule, 0.0f, 0.0f, 21},         // Scatter
+    {kPerspective, kFadeRule, 0.0f, 0.0f, 0},   // Perspective Fade
     {kPerspective, kPlainRule, 0.0f, 0.0f, 22}, // Perspective
-    {kLine, kFadeRule, 0.0f, 1.0f, 0}, // Sun and Moon Fade
-    {kLine, kFadeRule, 0.5f, -0.5f, 0}, // Twist Left Fade
-    {kLine, kFadeRule, 1.0f, 0.0f, 0}, // Pinch Fade
-    {kLine, kFadeRule, 0.5f, 0.5f, 0}, // Twist Right Fade
-    {kLine, kPlainRule, 0.0f, 1.0f, 23}, // Sun and Moon
-    {kLine, kPlainRule, 0.5f, -0.5f, 24}, // Twist Left
-    {kLine, kPlainRule, 1.0f, 0.0f, 25}, // Pinch
-    {kLine, kPlainRule, 0.5f, 0.5f, 26}, // Twist Right
-    {kSphere, kFadeRule, 0.0f, 0.0f, 0}, // Sphere Fade
-    {kSphere, kPlainRule, 0.0f, 0.0f, 1}, // Sphere
-    {kSphere3, kFadeRule, 0.0f, 0.0f, 0}, // Sphere Wave Fade
-    {kSphere3, kPlainRule, 0.0f, 0.0f, 2}, // Sphere Wave
-    {kBlurIn, kFadeRule, 0.0f, 0.0f, 3}, // Blur
-    {kSpreadEnter, kFadeRule, 0.0f, 0.0f, 3}, // Core
+    {kLine, kFadeRule, 0.0f, 1.0f, 0},          // Sun and Moon Fade
+    {kLine, kFadeRule, 0.5f, -0.5f, 0},         // Twist Left Fade
+    {kLine, kFadeRule, 1.0f, 0.0f, 0},          // Pinch Fade
+    {kLine, kFadeRule, 0.5f, 0.5f, 0},          // Twist Right Fade
+    {kLine, kPlainRule, 0.0f, 1.0f, 23},        // Sun and Moon
+    {kLine, kPlainRule, 0.5f, -0.5f, 24},       // Twist Left
+    {kLine, kPlainRule, 1.0f, 0.0f, 25},        // Pinch
+    {kLine, kPlainRule, 0.5f, 0.5f, 26},        // Twist Right
+    {kSphere, kFadeRule, 0.0f, 0.0f, 0},        // Sphere Fade
+    {kSphere, kPlainRule, 0.0f, 0.0f, 1},       // Sphere
+    {kSphere3, kFadeRule, 0.0f, 0.0f, 0},       // Sphere Wave Fade
+    {kSphere3, kPlainRule, 0.0f, 0.0f, 2},      // Sphere Wave
+    {kBlurIn, kFadeRule, 0.0f, 0.0f, 3},        // Blur
+    {kSpreadEnter, kFadeRule, 0.0f, 0.0f, 3},   // Core
 };
 
-CAnimator* Build(const FactoryRow& row, AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                 uint32_t fade) {
+CAnimator* Build(const FactoryRow& row, AnimTarget* target, TextLayout* layout,
+                 uint32_t directionFlag, uint32_t fade) {
     if (row.effect == kText) {
         return new CTxAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY);
     }
     const SampleText& s = kSampleText[row.sample];
     switch (row.effect) {
     case kBrask:
-        return new CBraskAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size, s.text);
+        return new CBraskAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
+                                  s.text);
     case kPop:
-        return new CPopAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size, s.text);
+        return new CPopAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
+                                s.text);
     case kFlip:
-        return new CFlipAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size, s.text);
+        return new CFlipAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
+                                 s.text);
     case kSpring:
-        return new CSpringAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size, s.text);
+        return new CSpringAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
+                                   s.text);
     case kPopup:
-        return new CPopupAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size, s.text);
+        return new CPopupAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
+                                  s.text);
     case kFadeUp:
-        return new CFadeUpAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size, s.text);
+        return new CFadeUpAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
+                                   s.text);
     case kFadeIn:
-        return new CFadeInAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size, s.text);
+        return new CFadeInAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
+                                   s.text);
     case kFadeWave:
-        return new CFadeWaveAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size, s.text);
+        return new CFadeWaveAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY,
+                                     s.size, s.text);
     case kWave:
-        return new CWaveAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size, s.text);
+        return new CWaveAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
+                                 s.text);
     case kRun:
-        return new CRunAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size, s.text);
+        return new CRunAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
+                                s.text);
     case kPerspective:
-        return new CPerspectiveAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
-                                        s.text);
+        return new CPerspectiveAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY,
+                                        s.size, s.text);
     case kLine:
-        return new CLineAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size, s.text);
+        return new CLineAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
+                                 s.text);
     case kSphere:
-        return new CSphereAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size, s.text);
+        return new CSphereAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
+                                   s.text);
     case kSphere3:
-        return new CSphere3Animator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size, s.text);
+        return new CSphere3Animator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
+                                    s.text);
     case kBlurIn:
-        return new CBlurInAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size, s.text);
+        return new CBlurInAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
+                                   s.text);
     case kSpreadEnter:
-        return new CSpreadEnter(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size, s.text);
+        return new CSpreadEnter(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
+                                s.text);
     case kText:
         break;
     }
@@ -192,8 +207,9 @@ CAnimator* Build(const FactoryRow& row, AnimTarget* target, TextLayout* layout, 
 
 } // namespace
 
-CAnimator* CreateAnimator(const char* name, AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                          uint32_t fadeFlag, float, int32_t, uint32_t nameDecidesFade) {
+CAnimator* CreateAnimator(const char* name, AnimTarget* target, TextLayout* layout,
+                          uint32_t directionFlag, uint32_t fadeFlag, float, int32_t,
+                          uint32_t nameDecidesFade) {
     if (name == nullptr) {
         return nullptr;
     }

@@ -55,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         BoundsCase{"longer Fade", {10, 20, 110, 220}, "Faded", 6, {0, 0, 0, 0}},
         BoundsCase{"negative corner kept", {-5, -7, 30, 40}, "None", 5, {-5, -7, 30, 40}},
         BoundsCase{"all beyond the origin", {5, 7, -30, -40}, "None", 5, {0, 0, 0, 0}},
-        BoundsCase{"extreme values", {INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN}, "Fade", 5,
+        BoundsCase{"extreme values",
+                   {INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN},
+                   "Fade",
+                   5,
                    {INT32_MIN, 0, INT32_MAX, 0}}));
 
 TEST(AnimatorTest, NullTargetLeavesTheBoundsZero) {

@@ -78,12 +78,36 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DamageRectTest,
     ::testing::Values(
         // 20.0 + 0.99 stays below 21.
-        DamageCase{"first draw", 154, 78, 0.1f, {4.6f, 2.4f}, {2.3f, 4.5f, 10.2f, 20.0f}, {2, 4, 11, 20}},
+        DamageCase{
+            "first draw", 154, 78, 0.1f, {4.6f, 2.4f}, {2.3f, 4.5f, 10.2f, 20.0f}, {2, 4, 11, 20}},
         // 10.005 + 0.99 = 10.995 truncates to 10, where a ceiling would give 11.
-        DamageCase{"not a ceiling", 159, 76, 0.1f, {4.6f, 2.405f}, {2.305f, 4.5f, 10.005f, 20.5f}, {2, 4, 10, 21}},
-        DamageCase{"negative top toward zero", 10, 10, 1.0f, {1.5f, -2.5f}, {-3.5f, 0.5f, 7.5f, 11.5f}, {-3, 0, 8, 12}},
-        DamageCase{"negative left toward zero", 4, 4, 1.0f, {0.5f, 1.0f}, {0.0f, -0.5f, 5.0f, 4.5f}, {0, 0, 5, 5}},
-        DamageCase{"entirely negative", 4, 4, 1.0f, {-20.0f, -20.0f}, {-21.0f, -21.0f, -16.0f, -16.0f},
+        DamageCase{"not a ceiling",
+                   159,
+                   76,
+                   0.1f,
+                   {4.6f, 2.405f},
+                   {2.305f, 4.5f, 10.005f, 20.5f},
+                   {2, 4, 10, 21}},
+        DamageCase{"negative top toward zero",
+                   10,
+                   10,
+                   1.0f,
+                   {1.5f, -2.5f},
+                   {-3.5f, 0.5f, 7.5f, 11.5f},
+                   {-3, 0, 8, 12}},
+        DamageCase{"negative left toward zero",
+                   4,
+                   4,
+                   1.0f,
+                   {0.5f, 1.0f},
+                   {0.0f, -0.5f, 5.0f, 4.5f},
+                   {0, 0, 5, 5}},
+        DamageCase{"entirely negative",
+                   4,
+                   4,
+                   1.0f,
+                   {-20.0f, -20.0f},
+                   {-21.0f, -21.0f, -16.0f, -16.0f},
                    {-21, -21, -15, -15}}));
 
 TEST(DrawGlyphTest, NonNumbersAndHugeBoundsGiveDefinedRectangles) {
@@ -133,11 +157,12 @@ TEST_P(PrevDamageTest, OnlyAnAreaWithoutHeightAndWidthIsReplaced) {
     EXPECT_EQ(scene.Glyph(0)->prevDamage, CiRect(0, 0, 10, 10));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PrevDamageTest,
-                         ::testing::Values(PrevCase{"width, no height", {5, 6, 5, 60}, {0, 0, 10, 60}},
-                                           PrevCase{"height, no width", {5, 6, 50, 6}, {0, 0, 50, 10}},
-                                           PrevCase{"neither", {70, 80, 70, 80}, {0, 0, 10, 10}},
-                                           PrevCase{"inverted", {20, 30, 12, 25}, {0, 0, 12, 25}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrevDamageTest,
+    ::testing::Values(PrevCase{"width, no height", {5, 6, 5, 60}, {0, 0, 10, 60}},
+                      PrevCase{"height, no width", {5, 6, 50, 6}, {0, 0, 50, 10}},
+                      PrevCase{"neither", {70, 80, 70, 80}, {0, 0, 10, 10}},
+                      PrevCase{"inverted", {20, 30, 12, 25}, {0, 0, 12, 25}}));
 
 TEST(DrawGlyphTest, GridOriginAndActiveAreaAreRestored) {
     Scene scene(32, 32);
@@ -275,7 +300,8 @@ class RectanglesPerGlyphTest : public ::testing::TestWithParam<int> {};
 TEST_P(RectanglesPerGlyphTest, OneRectanglePerGlyphInGlyphOrder) {
     Scene scene(64, 64);
     for (int i = 0; i < GetParam(); ++i) {
-        scene.AddGlyph(BoxAt(static_cast<float>(i % 8) * 7.0f, static_cast<float>(i / 8) * 9.0f, 5, 6));
+        scene.AddGlyph(
+            BoxAt(static_cast<float>(i % 8) * 7.0f, static_cast<float>(i / 8) * 9.0f, 5, 6));
     }
     AnimatorPtr a = Build(scene);
     EXPECT_EQ(a->Render(scene.Dest(), 1.0f, scene.Damage()), 0);

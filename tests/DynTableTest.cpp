@@ -159,10 +159,10 @@ TEST_P(DynTableRemoveTest, RemovesAndClosesTheGap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DynTableRemoveTest,
-                         ::testing::Values(RemoveCase{2, 10, true, {0, 1}},        // clipped to the end
+                         ::testing::Values(RemoveCase{2, 10, true, {0, 1}}, // clipped to the end
                                            RemoveCase{5, 1, false, {0, 1, 2, 3, 4}}, // at the end
                                            RemoveCase{9, 1, false, {0, 1, 2, 3, 4}},
-                                           RemoveCase{1, 2, true, {0, 3, 4}},      // overlapping move
+                                           RemoveCase{1, 2, true, {0, 3, 4}}, // overlapping move
                                            RemoveCase{0, 1, true, {1, 2, 3, 4}},
                                            RemoveCase{4, 1, true, {0, 1, 2, 3}},
                                            RemoveCase{3, 0, true, {0, 1, 2, 3, 4}},

@@ -31,10 +31,7 @@
 namespace {
 
 // Exactly that class, not merely something derived from it.
-template <class T>
-bool IsA(const CAnimator* a) {
-    return a != nullptr && typeid(*a) == typeid(T);
-}
+template <class T> bool IsA(const CAnimator* a) { return a != nullptr && typeid(*a) == typeid(T); }
 
 struct Row {
     const char* name;
@@ -115,12 +112,15 @@ protected:
     void TearDown() override { HostFaults::Reset(); }
 
     AnimatorPtr Make(const char* name, uint32_t directionFlag = 1, uint32_t fadeFlag = 0,
-                     uint32_t nameDecidesFade = 0, float ignoredValue = 1.0f, int32_t ignoredFlag = 0) {
-        return AnimatorPtr(CreateAnimator(name, scene.Target(), scene.Layout(), directionFlag, fadeFlag,
-                                          ignoredValue, ignoredFlag, nameDecidesFade));
+                     uint32_t nameDecidesFade = 0, float ignoredValue = 1.0f,
+                     int32_t ignoredFlag = 0) {
+        return AnimatorPtr(CreateAnimator(name, scene.Target(), scene.Layout(), directionFlag,
+                                          fadeFlag, ignoredValue, ignoredFlag, nameDecidesFade));
     }
 
-    static const CTxAnimator* Text(const AnimatorPtr& a) { return dynamic_cast<const CTxAnimator*>(a.get()); }
+    static const CTxAnimator* Text(const AnimatorPtr& a) {
+        return dynamic_cast<const CTxAnimator*>(a.get());
+    }
 
     fixture::Scene scene{64, 48};
 };
@@ -170,17 +170,17 @@ struct FadeCase {
 
 // Only the low bytes of both arguments count.
 const FadeCase kFadeCases[] = {
-    {0, 0, 0, 0},     {1, 0, 1, 1},     {2, 0, 2, 2},       {0xFF, 0, 0xFF, 0xFF},
-    {0x101, 0, 1, 1}, {0, 1, 1, 0},     {1, 1, 1, 0},       {2, 1, 1, 0},
-    {0, 256, 0, 0},   {1, 256, 1, 1},   {0, 0x201, 1, 0},   {0x100, 0x80, 1, 0},
+    {0, 0, 0, 0},     {1, 0, 1, 1},   {2, 0, 2, 2},     {0xFF, 0, 0xFF, 0xFF},
+    {0x101, 0, 1, 1}, {0, 1, 1, 0},   {1, 1, 1, 0},     {2, 1, 1, 0},
+    {0, 256, 0, 0},   {1, 256, 1, 1}, {0, 0x201, 1, 0}, {0x100, 0x80, 1, 0},
 };
 
 TEST_F(FactoryTest, FadeValueFollowsTheRowsRule) {
     for (int k = 0; k < kCatalogEffects; ++k) {
         const Row& row = kRowsExpected[k];
         for (const FadeCase& c : kFadeCases) {
-            SCOPED_TRACE(::testing::Message() << row.name << " fadeFlag " << c.fadeFlag << " nameDecidesFade "
-                                              << c.nameDecidesFade);
+            SCOPED_TRACE(::testing::Message() << row.name << " fadeFlag " << c.fadeFlag
+                                              << " nameDecidesFade " << c.nameDecidesFade);
             AnimatorPtr a = Make(row.name, 1, c.fadeFlag, c.nameDecidesFade);
             ASSERT_NE(a, nullptr);
             EXPECT_EQ(Text(a)->fadeFlag, row.fadeRule ? c.fadeRuleResult : c.plainRuleResult);
@@ -189,7 +189,8 @@ TEST_F(FactoryTest, FadeValueFollowsTheRowsRule) {
 }
 
 TEST_F(FactoryTest, RowsWithoutFadeInTheNameCanStillFollowTheFadeRule) {
-    const char* fadeRuled[] = {"Blur", "Core", "Wipe", "Curtains", "Stream Fade", "Pop-Up Right Fade 2"};
+    const char* fadeRuled[] = {"Blur",     "Core",        "Wipe",
+                               "Curtains", "Stream Fade", "Pop-Up Right Fade 2"};
     for (const char* name : fadeRuled) {
         AnimatorPtr a = Make(name, 1, 0, 1);
         ASSERT_NE(a, nullptr) << name;
@@ -228,10 +229,23 @@ TEST_F(FactoryTest, NoAnimationIsAPlainTextAnimator) {
 }
 
 TEST_F(FactoryTest, OnlyTheExactNameMatches) {
-    const char* misses[] = {
-        "no animation", "NO ANIMATION", "Stream ", " Stream", "Streams", "Stream Fade ", "Stream\t",
-        "Pop-up Right", "PopUp Right", "Pop-Up Right 3", "Pop-Up Righ", "Sphere Wav", "Core!", "None", "Fade",
-        "Blur\r", ""};
+    const char* misses[] = {"no animation",
+                            "NO ANIMATION",
+                            "Stream ",
+                            " Stream",
+                            "Streams",
+                            "Stream Fade ",
+                            "Stream\t",
+                            "Pop-up Right",
+                            "PopUp Right",
+                            "Pop-Up Right 3",
+                            "Pop-Up Righ",
+                            "Sphere Wav",
+                            "Core!",
+                            "None",
+                            "Fade",
+                            "Blur\r",
+                            ""};
     for (const char* name : misses) {
         EXPECT_EQ(Make(name), nullptr) << "'" << name << "'";
     }
@@ -242,8 +256,11 @@ TEST_F(FactoryTest, NamesThatArePrefixesOfOthersAreDistinctRows) {
     const struct {
         const char* shorter;
         const char* longer;
-    } pairs[] = {{"Pop-Up Right", "Pop-Up Right 2"}, {"Sphere", "Sphere Wave"}, {"Stream", "Stream Fade"},
-                 {"Pop-Up Left Fade", "Pop-Up Left Fade 2"}, {"Sphere Wave", "Sphere Wave Fade"}};
+    } pairs[] = {{"Pop-Up Right", "Pop-Up Right 2"},
+                 {"Sphere", "Sphere Wave"},
+                 {"Stream", "Stream Fade"},
+                 {"Pop-Up Left Fade", "Pop-Up Left Fade 2"},
+                 {"Sphere Wave", "Sphere Wave Fade"}};
     for (const auto& p : pairs) {
         AnimatorPtr a = Make(p.shorter);
         AnimatorPtr b = Make(p.longer);
@@ -274,7 +291,8 @@ TEST_F(FactoryTest, IgnoredArgumentsChangeNothing) {
         EXPECT_EQ(Text(a)->fadeFlag, Text(b)->fadeFlag) << name;
         EXPECT_EQ(Text(a)->direction, Text(b)->direction) << name;
         EXPECT_STREQ(Text(a)->sampleText, Text(b)->sampleText) << name;
-        EXPECT_EQ(std::memcmp(Text(a)->preview, Text(b)->preview, sizeof Text(a)->preview), 0) << name;
+        EXPECT_EQ(std::memcmp(Text(a)->preview, Text(b)->preview, sizeof Text(a)->preview), 0)
+            << name;
     }
 }
 
@@ -354,8 +372,32 @@ TEST(SampleTextTest, EntriesUseTheirSampleText) {
     // Sample index -> the catalogue entries that use it.
     const std::vector<std::vector<int>> users = {
         {1, 2, 3, 4, 19, 20, 21, 22, 33, 35, 37, 39, 40, 41, 42, 47, 49},
-        {5, 48}, {6, 50}, {7, 51, 52}, {8}, {14}, {15}, {16}, {9, 17}, {10, 18}, {11, 23}, {12, 24}, {13, 25},
-        {26}, {27}, {28}, {29}, {30}, {31}, {32}, {34}, {36}, {38}, {43}, {44}, {45}, {46}};
+        {5, 48},
+        {6, 50},
+        {7, 51, 52},
+        {8},
+        {14},
+        {15},
+        {16},
+        {9, 17},
+        {10, 18},
+        {11, 23},
+        {12, 24},
+        {13, 25},
+        {26},
+        {27},
+        {28},
+        {29},
+        {30},
+        {31},
+        {32},
+        {34},
+        {36},
+        {38},
+        {43},
+        {44},
+        {45},
+        {46}};
     ASSERT_EQ(users.size(), static_cast<size_t>(kSampleTexts));
     int covered = 0;
     for (int index = 0; index < kSampleTexts; ++index) {

@@ -92,7 +92,8 @@ TEST_P(HandWorkedTest, PixelsMatchTheHandWorkedValues) {
     MaybeWriteFrame(scene, std::string("hand_") + c.name);
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 8; ++x) {
-            EXPECT_EQ(*scene.Dest()->PixelAt(x, y), c.pixels[y][x]) << "pixel (" << x << ", " << y << ")";
+            EXPECT_EQ(*scene.Dest()->PixelAt(x, y), c.pixels[y][x])
+                << "pixel (" << x << ", " << y << ")";
         }
     }
     // Bounds (0.5, 1.5, 3.5, 5.5): the far sides plus 0.99, truncated.
@@ -102,23 +103,22 @@ TEST_P(HandWorkedTest, PixelsMatchTheHandWorkedValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HandWorkedTest,
-    ::testing::Values(
-        HandCase{"opaque",
-                 1.0f,
-                 {{0, 0, 0, 0, 0, 0, 0, 0},
-                  {0, 0, 0x002F5E9Eu, 0x002F5F9Eu, 0x002F5F9Eu, 0, 0, 0},
-                  {0, 0, 0x002F5F9Eu, kHandInk, kHandInk, 0, 0, 0},
-                  {0, 0, 0, 0, 0, 0, 0, 0},
-                  {0, 0, 0, 0, 0, 0, 0, 0},
-                  {0, 0, 0, 0, 0, 0, 0, 0}}},
-        HandCase{"half",
-                 0.5f,
-                 {{0, 0, 0, 0, 0, 0, 0, 0},
-                  {0, 0, 0x00172E4Eu, 0x00172F4Eu, 0x00172F4Eu, 0, 0, 0},
-                  {0, 0, 0x00172F4Eu, 0x00172F4Fu, 0x00172F4Fu, 0, 0, 0},
-                  {0, 0, 0, 0, 0, 0, 0, 0},
-                  {0, 0, 0, 0, 0, 0, 0, 0},
-                  {0, 0, 0, 0, 0, 0, 0, 0}}}),
+    ::testing::Values(HandCase{"opaque",
+                               1.0f,
+                               {{0, 0, 0, 0, 0, 0, 0, 0},
+                                {0, 0, 0x002F5E9Eu, 0x002F5F9Eu, 0x002F5F9Eu, 0, 0, 0},
+                                {0, 0, 0x002F5F9Eu, kHandInk, kHandInk, 0, 0, 0},
+                                {0, 0, 0, 0, 0, 0, 0, 0},
+                                {0, 0, 0, 0, 0, 0, 0, 0},
+                                {0, 0, 0, 0, 0, 0, 0, 0}}},
+                      HandCase{"half",
+                               0.5f,
+                               {{0, 0, 0, 0, 0, 0, 0, 0},
+                                {0, 0, 0x00172E4Eu, 0x00172F4Eu, 0x00172F4Eu, 0, 0, 0},
+                                {0, 0, 0x00172F4Eu, 0x00172F4Fu, 0x00172F4Fu, 0, 0, 0},
+                                {0, 0, 0, 0, 0, 0, 0, 0},
+                                {0, 0, 0, 0, 0, 0, 0, 0},
+                                {0, 0, 0, 0, 0, 0, 0, 0}}}),
     [](const ::testing::TestParamInfo<HandCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -143,7 +143,8 @@ void SeveralLinesMultiColour(Scene& s) {
 // Alternating glyphs, one partly transparent, on an opaque backdrop.
 void MixedOnBackdrop(Scene& s) {
     s.SetTarget(CiRect(6, 5, 60, 70), "Fade");
-    const fixture::Bitmap bitmaps[3] = {fixture::LetterFMulti(10, 13, 2), fixture::LetterF(10, 13, 2, kSky),
+    const fixture::Bitmap bitmaps[3] = {fixture::LetterFMulti(10, 13, 2),
+                                        fixture::LetterF(10, 13, 2, kSky),
                                         fixture::LetterF(10, 13, 2, 0x80FF8040u)};
     for (int i = 0; i < 9; ++i) {
         fixture::GlyphSpec g;
@@ -196,7 +197,8 @@ struct CrcCase {
 const CrcCase kCrcCases[] = {
     {"one_line_one_colour", 64, 24, OneLineOneColour, Untouched, 0x9576D08Fu, 0xEB1FD56Bu},
     {"lines_multi_colour", 60, 52, SeveralLinesMultiColour, Untouched, 0x66FAAC08u, 0x4843F07Fu},
-    {"lines_partial_opacity", 60, 52, SeveralLinesMultiColour, PartialOpacity, 0x811F84D6u, 0x4843F07Fu},
+    {"lines_partial_opacity", 60, 52, SeveralLinesMultiColour, PartialOpacity, 0x811F84D6u,
+     0x4843F07Fu},
     {"mixed_backdrop", 72, 40, MixedOnBackdrop, Untouched, 0xBB4949F8u, 0x6F2783BBu},
     {"mixed_scaled_rotated", 72, 40, MixedOnBackdrop, ScaledAndRotated, 0x4454F936u, 0x2B312956u},
     {"mixed_per_glyph", 72, 40, MixedOnBackdrop, PerGlyphTransforms, 0x3596A758u, 0x1C95B6E0u},
@@ -214,7 +216,8 @@ TEST_P(GoldenTextTest, FrameMatchesTheTable) {
     EXPECT_EQ(scene.Damage()->Count(), a->GlyphCount());
     MaybeWriteFrame(scene, c.name);
     if (PrintMode()) {
-        std::printf("    {\"%s\", ..., 0x%08Xu, 0x%08Xu},\n", c.name, static_cast<unsigned>(scene.DestCrc()),
+        std::printf("    {\"%s\", ..., 0x%08Xu, 0x%08Xu},\n", c.name,
+                    static_cast<unsigned>(scene.DestCrc()),
                     static_cast<unsigned>(scene.DamageCrc()));
         return;
     }
@@ -223,7 +226,9 @@ TEST_P(GoldenTextTest, FrameMatchesTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GoldenTextTest, ::testing::ValuesIn(kCrcCases),
-                         [](const ::testing::TestParamInfo<CrcCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CrcCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The frame the run-time loaded module must reproduce.
 TEST(GoldenTextSceneTest, NoAnimationThroughTheExportMatchesTheSharedValues) {
@@ -236,11 +241,13 @@ TEST(GoldenTextSceneTest, NoAnimationThroughTheExportMatchesTheSharedValues) {
     MaybeWriteFrame(scene, "shared_scene");
     if (PrintMode()) {
         std::printf("    kTextSceneDestCrc = 0x%08Xu, kTextSceneDamageCrc = 0x%08Xu\n",
-                    static_cast<unsigned>(scene.DestCrc()), static_cast<unsigned>(scene.DamageCrc()));
+                    static_cast<unsigned>(scene.DestCrc()),
+                    static_cast<unsigned>(scene.DamageCrc()));
         return;
     }
     EXPECT_EQ(scene.DestCrc(), fixture::kTextSceneDestCrc) << std::hex << "0x" << scene.DestCrc();
-    EXPECT_EQ(scene.DamageCrc(), fixture::kTextSceneDamageCrc) << std::hex << "0x" << scene.DamageCrc();
+    EXPECT_EQ(scene.DamageCrc(), fixture::kTextSceneDamageCrc)
+        << std::hex << "0x" << scene.DamageCrc();
 }
 
 TEST(GoldenTextSceneTest, Crc32IsTheStandardReflectedPolynomial) {

@@ -41,7 +41,8 @@ TEST_F(RegistrationTest, SymbolsResolveToTheExportedFunctions) {
     // Called through the symbol, the catalogue is the real one.
     EXPECT_STREQ(reinterpret_cast<AnimListProc>(list)()->name, "No Animation");
     // The type is part of the key: 'proc', most significant byte first.
-    EXPECT_EQ(kProcSymbolType, (uint32_t('p') << 24) | (uint32_t('r') << 16) | (uint32_t('o') << 8) | 'c');
+    EXPECT_EQ(kProcSymbolType,
+              (uint32_t('p') << 24) | (uint32_t('r') << 16) | (uint32_t('o') << 8) | 'c');
     EXPECT_EQ(Symbols().Find("AnimList_", 0x636F7270), nullptr);
 }
 

@@ -22,9 +22,10 @@ struct AnimatorDeleter {
 };
 using AnimatorPtr = std::unique_ptr<CTxAnimator, AnimatorDeleter>;
 
-AnimatorPtr Build(Scene& scene, uint32_t directionFlag = 1, uint32_t fadeFlag = 0, float dirX = 0.0f,
-                  float dirY = 0.0f) {
-    return AnimatorPtr(new CTxAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag, dirX, dirY));
+AnimatorPtr Build(Scene& scene, uint32_t directionFlag = 1, uint32_t fadeFlag = 0,
+                  float dirX = 0.0f, float dirY = 0.0f) {
+    return AnimatorPtr(
+        new CTxAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag, dirX, dirY));
 }
 
 GlyphSpec At(float x, float y, uint32_t w = 4, uint32_t h = 4) {
@@ -56,20 +57,20 @@ TEST_P(LineIndexTest, ANewLineStartsAtEveryChangeOfY) {
     AnimatorPtr a = Build(scene);
     ASSERT_EQ(a->GlyphCount(), GetParam().ys.size());
     ExpectTablesAgree(*a);
-    std::vector<uint32_t> lines(a->lineIndices.Data(), a->lineIndices.Data() + a->lineIndices.Count());
+    std::vector<uint32_t> lines(a->lineIndices.Data(),
+                                a->lineIndices.Data() + a->lineIndices.Count());
     EXPECT_EQ(lines, GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineIndexTest,
                          ::testing::Values(LineCase{{10, 10, 10, 30, 30, 50}, {0, 0, 0, 1, 1, 2}},
-                                           LineCase{{10, 30, 10}, {0, 1, 2}},
-                                           LineCase{{7}, {0}},
+                                           LineCase{{10, 30, 10}, {0, 1, 2}}, LineCase{{7}, {0}},
                                            LineCase{{5, 5.0001f, 5.0001f}, {0, 1, 1}}));
 
 struct RestCase {
     const char* label;
     float x, y;
-    int32_t originX, originY;                        // glyph grid origin members
+    int32_t originX, originY; // glyph grid origin members
     uint32_t cellW, cellH;
     int32_t cellX, cellY;
     C2Vector rest;
@@ -103,10 +104,11 @@ TEST_P(RestPositionTest, RestIsLayoutPositionPlusHalfPlusCellCentrePlusOrigin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RestPositionTest,
-    ::testing::Values(RestCase{"centre from size", 3.0f, 4.0f, 0, 0, 11, 13, 0, 0, {9.0f, 11.0f}},
-                      RestCase{"centre from origin and size", 3.0f, 4.0f, 0, 0, 9, 11, 1, 1, {9.0f, 11.0f}},
-                      RestCase{"grid origin added", 3.0f, 4.0f, 2, -3, 11, 13, 0, 0, {11.0f, 8.0f}},
-                      RestCase{"cell above and left", -1.25f, 0.0f, 0, 0, 8, 20, -2, -5, {1.25f, 5.5f}}));
+    ::testing::Values(
+        RestCase{"centre from size", 3.0f, 4.0f, 0, 0, 11, 13, 0, 0, {9.0f, 11.0f}},
+        RestCase{"centre from origin and size", 3.0f, 4.0f, 0, 0, 9, 11, 1, 1, {9.0f, 11.0f}},
+        RestCase{"grid origin added", 3.0f, 4.0f, 2, -3, 11, 13, 0, 0, {11.0f, 8.0f}},
+        RestCase{"cell above and left", -1.25f, 0.0f, 0, 0, 8, 20, -2, -5, {1.25f, 5.5f}}));
 
 TEST(TxAnimatorTest, OriginIsTheTargetTopLeft) {
     Scene scene(64, 64);
@@ -152,14 +154,15 @@ TEST_P(GlyphBoundsTest, UnionOfRestRectanglesAndTheOrigin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GlyphBoundsTest,
-    ::testing::Values(BoundsCase{"contains (0, 0)", {At(10.0f, 20.0f, 20, 20)}, {0, 0, 40, 30}},
-                      BoundsCase{"negative extends it", {At(-5.0f, -7.0f, 3, 2)}, {-7, -5, 0, 0}},
-                      BoundsCase{"truncation toward zero", {At(-2.7f, 0.0f, 4, 4)}, {0, -2, 4, 2}},
-                      BoundsCase{"fraction dropped", {At(2.9f, 3.9f, 4, 4)}, {0, 0, 7, 6}},
-                      BoundsCase{"grid origin added", {WithOrigin(At(1.0f, 1.0f, 4, 4), 3, -9)}, {-8, 0, 0, 8}},
-                      BoundsCase{"several glyphs",
-                                 {At(10.0f, 5.0f, 4, 6), At(-3.0f, 30.0f, 5, 5), At(50.0f, 5.0f, 7, 2)},
-                                 {0, -3, 35, 57}}));
+    ::testing::Values(
+        BoundsCase{"contains (0, 0)", {At(10.0f, 20.0f, 20, 20)}, {0, 0, 40, 30}},
+        BoundsCase{"negative extends it", {At(-5.0f, -7.0f, 3, 2)}, {-7, -5, 0, 0}},
+        BoundsCase{"truncation toward zero", {At(-2.7f, 0.0f, 4, 4)}, {0, -2, 4, 2}},
+        BoundsCase{"fraction dropped", {At(2.9f, 3.9f, 4, 4)}, {0, 0, 7, 6}},
+        BoundsCase{"grid origin added", {WithOrigin(At(1.0f, 1.0f, 4, 4), 3, -9)}, {-8, 0, 0, 8}},
+        BoundsCase{"several glyphs",
+                   {At(10.0f, 5.0f, 4, 6), At(-3.0f, 30.0f, 5, 5), At(50.0f, 5.0f, 7, 2)},
+                   {0, -3, 35, 57}}));
 
 TEST(TxAnimatorTest, EmptyGlyphListGivesZeroSummaries) {
     Scene scene(64, 64);
@@ -279,7 +282,8 @@ protected:
         scene.Damage()->Append(&r, 64);
         scene.ClearDamage();
         for (int i = 0; i < kGlyphs; ++i) {
-            scene.AddGlyph(At(5.0f * static_cast<float>(i % 12), 8.0f * static_cast<float>(i / 12)));
+            scene.AddGlyph(
+                At(5.0f * static_cast<float>(i % 12), 8.0f * static_cast<float>(i / 12)));
         }
         AnimatorPtr full = Build(scene);
         ASSERT_EQ(full->GlyphCount(), static_cast<uint32_t>(kGlyphs));
@@ -314,8 +318,10 @@ protected:
             Check(*a, n, resize);
             delete a;
         }
-        EXPECT_EQ(HostFaults::LiveObjects(), objects) << "failure " << n << (resize ? " (resize)" : "");
-        EXPECT_EQ(HostFaults::LiveStorage(), storage) << "failure " << n << (resize ? " (resize)" : "");
+        EXPECT_EQ(HostFaults::LiveObjects(), objects)
+            << "failure " << n << (resize ? " (resize)" : "");
+        EXPECT_EQ(HostFaults::LiveStorage(), storage)
+            << "failure " << n << (resize ? " (resize)" : "");
         return fired;
     }
 

@@ -82,8 +82,7 @@ private:
     void* handle = nullptr;
 };
 
-template <class Proc>
-Proc As(void* p) {
+template <class Proc> Proc As(void* p) {
     Proc f;
     static_assert(sizeof f == sizeof p, "function and data pointers have one size here");
     std::memcpy(&f, &p, sizeof f);
@@ -130,11 +129,13 @@ TEST_F(ModuleLoadTest, CatalogueThroughTheSymbol) {
     EXPECT_EQ(n, kCatalogEffects);
     EXPECT_STREQ(e[0].name, "No Animation");
     EXPECT_STREQ(e[n - 1].name, "Core");
-    EXPECT_EQ(reinterpret_cast<const uint8_t*>(&e[n]) - reinterpret_cast<const uint8_t*>(e), 69 * 53);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(&e[n]) - reinterpret_cast<const uint8_t*>(e),
+              69 * 53);
 }
 
 TEST_F(ModuleLoadTest, NoAnimationDrawsTheSamePixelsAsTheLinkedModule) {
-    ConstructorProc construct = As<ConstructorProc>(owner.symbols.Find("Constructor_", kProcSymbolType));
+    ConstructorProc construct =
+        As<ConstructorProc>(owner.symbols.Find("Constructor_", kProcSymbolType));
     ASSERT_NE(construct, nullptr);
     fixture::Scene scene(fixture::kTextSceneWidth, fixture::kTextSceneHeight);
     fixture::BuildTextScene(scene);
@@ -143,16 +144,19 @@ TEST_F(ModuleLoadTest, NoAnimationDrawsTheSamePixelsAsTheLinkedModule) {
     EXPECT_EQ(a->constructed, 1);
     EXPECT_EQ(a->Render(scene.Dest(), 0.5f, scene.Damage()), 0);
     EXPECT_EQ(scene.DestCrc(), fixture::kTextSceneDestCrc) << std::hex << "0x" << scene.DestCrc();
-    EXPECT_EQ(scene.DamageCrc(), fixture::kTextSceneDamageCrc) << std::hex << "0x" << scene.DamageCrc();
+    EXPECT_EQ(scene.DamageCrc(), fixture::kTextSceneDamageCrc)
+        << std::hex << "0x" << scene.DamageCrc();
     delete a;
 
-    EXPECT_EQ(construct("Nothing Like It", scene.Target(), scene.Layout(), 1, 0, 1.0f, 0, 1), nullptr);
+    EXPECT_EQ(construct("Nothing Like It", scene.Target(), scene.Layout(), 1, 0, 1.0f, 0, 1),
+              nullptr);
     EXPECT_EQ(construct("", scene.Target(), scene.Layout(), 1, 0, 1.0f, 0, 1), nullptr);
 }
 
 TEST_F(ModuleLoadTest, EveryCatalogueEntryBuildsAnAnimatorAcrossTheBoundary) {
     AnimListProc animList = As<AnimListProc>(owner.symbols.Find("AnimList_", kProcSymbolType));
-    ConstructorProc construct = As<ConstructorProc>(owner.symbols.Find("Constructor_", kProcSymbolType));
+    ConstructorProc construct =
+        As<ConstructorProc>(owner.symbols.Find("Constructor_", kProcSymbolType));
     ASSERT_NE(animList, nullptr);
     ASSERT_NE(construct, nullptr);
     fixture::Scene scene(fixture::kTextSceneWidth, fixture::kTextSceneHeight);
@@ -195,10 +199,13 @@ private:
         uint32_t va, size, raw, rawSize;
     };
 
-    bool Has(size_t off, size_t len) const { return off <= bytes.size() && len <= bytes.size() - off; }
+    bool Has(size_t off, size_t len) const {
+        return off <= bytes.size() && len <= bytes.size() - off;
+    }
     uint32_t U16(size_t off) const { return Has(off, 2) ? bytes[off] | (bytes[off + 1] << 8) : 0; }
     uint32_t U32(size_t off) const {
-        return Has(off, 4) ? static_cast<uint32_t>(bytes[off]) | (static_cast<uint32_t>(bytes[off + 1]) << 8) |
+        return Has(off, 4) ? static_cast<uint32_t>(bytes[off]) |
+                                 (static_cast<uint32_t>(bytes[off + 1]) << 8) |
                                  (static_cast<uint32_t>(bytes[off + 2]) << 16) |
                                  (static_cast<uint32_t>(bytes[off + 3]) << 24)
                            : 0;
