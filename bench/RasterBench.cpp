@@ -81,8 +81,10 @@ private:
         const CfRect r = glyph->TransformedBounds();
         const int32_t top = std::max(TruncSaturate(r.top - 1.0f), 0);
         const int32_t left = std::max(TruncSaturate(r.left - 1.0f), 0);
-        const int32_t bottom = std::min(TruncSaturate(r.bottom + 1.0f), static_cast<int32_t>(dest->height));
-        const int32_t right = std::min(TruncSaturate(r.right + 1.0f), static_cast<int32_t>(dest->width));
+        const int32_t bottom =
+            std::min(TruncSaturate(r.bottom + 1.0f), static_cast<int32_t>(dest->height));
+        const int32_t right =
+            std::min(TruncSaturate(r.right + 1.0f), static_cast<int32_t>(dest->width));
         for (int32_t y = top; y < bottom; ++y) {
             std::fill(dest->PixelAt(left, y), dest->PixelAt(std::max(left, right), y), kMark);
         }
@@ -104,9 +106,9 @@ private:
 
 void ReportRaster(benchmark::State& state, uint64_t written) {
     state.counters["px_written"] = static_cast<double>(written);
-    state.counters["time_per_px"] = benchmark::Counter(static_cast<double>(written),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters["time_per_px"] = benchmark::Counter(
+        static_cast<double>(written),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["fps"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -177,7 +179,8 @@ void BM_BlurBand(benchmark::State& state) {
         }
     }
     dest->SetIVs(kBackground);
-    dest->SetActiveArea(CiRect(300, 0, 300 + static_cast<int32_t>(bandHeight), static_cast<int32_t>(frame.destWidth)));
+    dest->SetActiveArea(CiRect(300, 0, 300 + static_cast<int32_t>(bandHeight),
+                               static_cast<int32_t>(frame.destWidth)));
     BlurKernel kernel;
     kernel.Configure(window, 200);
     for (auto _ : state) {

@@ -49,7 +49,8 @@ ReferenceGlyph MakeGlyph(std::mt19937& rng) {
         for (uint32_t x = 0; x < g.width; ++x) {
             float d = 1e9f;
             for (int i = 0; i < count; ++i) {
-                const float di = DistanceToSegment(x + 0.5f, y + 0.5f, strokes[i]) - strokes[i].halfWidth;
+                const float di =
+                    DistanceToSegment(x + 0.5f, y + 0.5f, strokes[i]) - strokes[i].halfWidth;
                 d = std::min(d, di);
             }
             const float cover = std::min(std::max(0.5f - d, 0.0f), 1.0f);

@@ -16,29 +16,44 @@ constexpr uint32_t kWeightOne = 1u << kWeightFractionBits;
 constexpr uint32_t kNotComposited = 0x01FFFFFFu; // alpha 0 or 1 and below
 constexpr uint32_t kCopiedFrom = 0xFE000001u;
 
+inline uint32_t Channel(uint32_t pixel, int j) { return (pixel >> (8 * j)) & 0xFFu; }
+
+// The four channel sums as separate values, so that they live in registers.
 struct ChannelSums {
-    uint32_t c[4];
+    uint32_t c0 = 0;
+    uint32_t c1 = 0;
+    uint32_t c2 = 0;
+    uint32_t c3 = 0;
+
+    void Add(const uint32_t* weights, uint32_t pixel, uint32_t times) {
+        c0 += weights[Channel(pixel, 0)] * times;
+        c1 += weights[Channel(pixel, 1)] * times;
+        c2 += weights[Channel(pixel, 2)] * times;
+        c3 += weights[Channel(pixel, 3)] * times;
+    }
+    void Slide(const uint32_t* weights, uint32_t entering, uint32_t leaving) {
+        c0 += weights[Channel(entering, 0)] - weights[Channel(leaving, 0)];
+        c1 += weights[Channel(entering, 1)] - weights[Channel(leaving, 1)];
+        c2 += weights[Channel(entering, 2)] - weights[Channel(leaving, 2)];
+        c3 += weights[Channel(entering, 3)] - weights[Channel(leaving, 3)];
+    }
+    uint32_t Output() const {
+        return ((c0 >> kWeightFractionBits) & 0xFFu) |
+               (((c1 >> kWeightFractionBits) & 0xFFu) << 8) |
+               (((c2 >> kWeightFractionBits) & 0xFFu) << 16) |
+               (((c3 >> kWeightFractionBits) & 0xFFu) << 24);
+    }
 };
 
-inline void AddWeights(ChannelSums& sums, const uint32_t* weights, uint32_t pixel, uint32_t times) {
-    for (int j = 0; j < 4; ++j) {
-        sums.c[j] += weights[(pixel >> (8 * j)) & 0xFFu] * times;
+// BlendOver as a value: the new destination for destination d and source s.
+inline uint32_t Over(uint32_t d, uint32_t s) {
+    if (s >= kCopiedFrom) {
+        return s;
     }
-}
-
-inline void Slide(ChannelSums& sums, const uint32_t* weights, uint32_t entering, uint32_t leaving) {
-    for (int j = 0; j < 4; ++j) {
-        sums.c[j] += weights[(entering >> (8 * j)) & 0xFFu];
-        sums.c[j] -= weights[(leaving >> (8 * j)) & 0xFFu];
-    }
-}
-
-inline uint32_t Output(const ChannelSums& sums) {
-    uint32_t out = 0;
-    for (int j = 0; j < 4; ++j) {
-        out |= ((sums.c[j] >> kWeightFractionBits) & 0xFFu) << (8 * j);
-    }
-    return out;
+    const uint32_t k = 255u - (s >> 24);
+    return ((((Channel(d, 0) * k) >> 8) + Channel(s, 0)) & 0xFFu) |
+           (((((Channel(d, 1) * k) >> 8) + Channel(s, 1)) & 0xFFu) << 8) |
+           (((((Channel(d, 2) * k) >> 8) + Channel(s, 2)) & 0xFFu) << 16);
 }
 
 // Filters a source row of count pixels and blends the first outCount
@@ -55,21 +70,24 @@ void FilterRow(const BlurKernel& kernel, uint32_t* dest, const uint32_t* source,
     const uint32_t ahead = kernel.width - half;
     const uint32_t last = count - 1;
 
-    ChannelSums sums = {{0, 0, 0, 0}};
-    AddWeights(sums, weights, source[0], half);
+    ChannelSums sums;
+    sums.Add(weights, source[0], half);
     const uint32_t inside = std::min(ahead, count);
     for (uint32_t j = 0; j < inside; ++j) {
-        AddWeights(sums, weights, source[j], 1);
+        sums.Add(weights, source[j], 1);
     }
     if (ahead > count) {
-        AddWeights(sums, weights, source[last], ahead - count);
+        sums.Add(weights, source[last], ahead - count);
     }
 
     for (uint32_t i = 0; i < outCount; ++i) {
-        BlurKernel::BlendOver(dest + i, Output(sums));
+        const uint32_t out = sums.Output();
+        if (out > kNotComposited) {
+            dest[i] = Over(dest[i], out);
+        }
         const uint32_t entering = (ahead <= last - i) ? i + ahead : last;
         const uint32_t leaving = (i >= half) ? i - half : 0;
-        Slide(sums, weights, source[entering], source[leaving]);
+        sums.Slide(weights, source[entering], source[leaving]);
     }
 }
 
@@ -112,20 +130,7 @@ void BlurKernel::BlurImage(CSpoolGrid* dest, CImage* source) const {
 }
 
 void BlurKernel::BlendOver(uint32_t* dest, uint32_t source) {
-    if (source <= kNotComposited) {
-        return;
+    if (source > kNotComposited) {
+        *dest = Over(*dest, source);
     }
-    if (source >= kCopiedFrom) {
-        *dest = source;
-        return;
-    }
-    const uint32_t k = 255u - (source >> 24);
-    const uint32_t d = *dest;
-    uint32_t out = 0;
-    for (int j = 0; j < 3; ++j) {
-        const uint32_t shift = 8u * static_cast<uint32_t>(j);
-        const uint32_t channel = ((((d >> shift) & 0xFFu) * k) >> 8) + ((source >> shift) & 0xFFu);
-        out |= (channel & 0xFFu) << shift;
-    }
-    *dest = out;
 }

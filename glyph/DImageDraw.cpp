@@ -89,8 +89,7 @@ bool InverseMap(const CDImage& glyph, InverseMapping* out) {
     const float qx = static_cast<float>(glyph.image->originX) + glyph.position.x;
     const float qy = static_cast<float>(glyph.image->originY) + glyph.position.y;
     return ToFixed(kc, &out->a) && ToFixed(ks, &out->b) &&
-           ToFixed(ax - (qy * ks + qx * kc), &out->e) &&
-           ToFixed(ay - (qy * kc - qx * ks), &out->f);
+           ToFixed(ax - (qy * ks + qx * kc), &out->e) && ToFixed(ay - (qy * kc - qx * ks), &out->f);
 }
 
 bool IsFinite(const CfRect& r) {
@@ -216,11 +215,11 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid) {
         CImNavigator scratchNav(scratch, nullptr, 0, 0, nullptr);
         CImNavigator destNav(destGrid, nullptr, 1, 0, nullptr);
         InverseMapping map;
-        const bool navigable =
-            scratchNav.IsValid() && destNav.IsValid() &&
-            scratchNav.width == scratch->width && scratchNav.height == scratch->height &&
-            destNav.width == static_cast<uint32_t>(right - left) &&
-            destNav.height == static_cast<uint32_t>(bottom - top);
+        const bool navigable = scratchNav.IsValid() && destNav.IsValid() &&
+                               scratchNav.width == scratch->width &&
+                               scratchNav.height == scratch->height &&
+                               destNav.width == static_cast<uint32_t>(right - left) &&
+                               destNav.height == static_cast<uint32_t>(bottom - top);
         if (navigable && InverseMap(*this, &map)) {
             const raster::ScratchView view{
                 scratchNav.first, static_cast<ptrdiff_t>(scratchNav.pitch),

@@ -82,8 +82,8 @@ inline uint32_t LerpPair(uint32_t p, uint32_t q, uint32_t f) {
 
 // Bilinear sample of a 2x2 neighbourhood that is not entirely transparent,
 // with weights fx, fy in 0..255 towards p01 / p10.
-TEXTFX_RASTER_INLINE uint32_t SampleBilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t fx,
-                               uint32_t fy) {
+TEXTFX_RASTER_INLINE uint32_t SampleBilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11,
+                                             uint32_t fx, uint32_t fy) {
     const uint32_t differ = (p00 ^ p01) | (p00 ^ p10) | (p00 ^ p11);
     if (differ == 0) {
         return p00;

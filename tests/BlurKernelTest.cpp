@@ -72,9 +72,8 @@ struct ConfigureCase {
 
 TEST(BlurKernelTest, ConfigureClampsWidth) {
     const ConfigureCase cases[] = {
-        {0, 1, 0},          {-5, 1, 0},         {INT32_MIN, 1, 0}, {1, 1, 0},
-        {2, 2, 0},          {3, 3, 1},          {8, 8, 3},         {4096, 4096, 2047},
-        {4097, 4096, 2047}, {INT32_MAX, 4096, 2047},
+        {0, 1, 0}, {-5, 1, 0}, {INT32_MIN, 1, 0},  {1, 1, 0},          {2, 2, 0},
+        {3, 3, 1}, {8, 8, 3},  {4096, 4096, 2047}, {4097, 4096, 2047}, {INT32_MAX, 4096, 2047},
     };
     for (const ConfigureCase& c : cases) {
         SCOPED_TRACE(c.in);
@@ -292,7 +291,8 @@ TEST(BlurKernelTest, BlurImageStaysInsideActiveArea) {
         dest->SetActiveArea(c.area);
         k.BlurImage(dest, source);
         for (uint32_t i = 0; i < 200; ++i) {
-            EXPECT_EQ(*dest->PixelAt(i % 20, i / 20), expected[i]) << "(" << i % 20 << ", " << i / 20 << ")";
+            EXPECT_EQ(*dest->PixelAt(i % 20, i / 20), expected[i])
+                << "(" << i % 20 << ", " << i / 20 << ")";
         }
         delete source;
         delete dest;

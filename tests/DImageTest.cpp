@@ -208,7 +208,8 @@ TEST(DImageTest, ExtentsAndCutsMatchDefinitionOnRandomGlyphs) {
             for (int32_t k = 0; k < w; ++k) {
                 const bool visible = rng() % 100 < density;
                 // Transparent pixels carry colour: only the alpha byte counts.
-                Put(img, k, i, visible ? ((1 + rng() % 255) << 24) | (rng() & 0xFFFFFF) : rng() & 0xFFFFFF);
+                Put(img, k, i,
+                    visible ? ((1 + rng() % 255) << 24) | (rng() & 0xFFFFFF) : rng() & 0xFFFFFF);
                 if (!visible) {
                     continue;
                 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -18,6 +19,7 @@
 #include "host/ErrorWord.h"
 #include "host/HostFaults.h"
 #include "motion/Trig.h"
+#include "tests/fixture/GlyphFixture.h"
 
 namespace {
 
@@ -187,7 +189,8 @@ void ReferenceDraw(const CDImage& g, const Pixels& glyph, Pixels& dest) {
                 S = (static_cast<uint32_t>(al) << 24) | (P00 & C);
             } else {
                 const uint32_t Mk = 0x00FF00FFu;
-                const uint32_t lo = Lerp(Lerp(P00 & Mk, P01 & Mk, fx), Lerp(P10 & Mk, P11 & Mk, fx), fy);
+                const uint32_t lo =
+                    Lerp(Lerp(P00 & Mk, P01 & Mk, fx), Lerp(P10 & Mk, P11 & Mk, fx), fy);
                 const uint32_t hi = Lerp(Lerp((P00 >> 8) & Mk, (P01 >> 8) & Mk, fx),
                                          Lerp((P10 >> 8) & Mk, (P11 >> 8) & Mk, fx), fy);
                 S = lo | (hi << 8);
@@ -497,7 +500,8 @@ TEST(RasterTest, DegenerateTransformsDrawNothing) {
         scene.Place(c.x, c.y, 0.5f, 0.5f);
         EXPECT_EQ(scene.Draw(), 0);
         EXPECT_EQ(FirstDifference(scene.Dest(), Make(40, 40, 0x01020304u)), -1);
-        EXPECT_EQ(scene.dest->ActiveArea(), c.areaReset ? CiRect(0, 0, 40, 40) : CiRect(1, 1, 2, 2));
+        EXPECT_EQ(scene.dest->ActiveArea(),
+                  c.areaReset ? CiRect(0, 0, 40, 40) : CiRect(1, 1, 2, 2));
     }
 }
 
@@ -600,7 +604,10 @@ TEST(RasterTest, DrawLeavesScratchStateAsBuilt) {
 // ---------------------------------------------------------------------------
 // Random glyphs and transforms, each case drawn twice (a second transform,
 // sometimes a new opacity), against the reference. Rerun one case with
-// TEXTFX_RASTER_CASE=<n>.
+// TEXTFX_RASTER_CASE=<n>. The reference shares the sine and cosine with the
+// code under test, so agreement alone cannot show that every target draws
+// the same pixels: a CRC of all outputs, the same on every target, does.
+// TEXTFX_PRINT_GOLDEN=1 prints it again after an intended, reviewed change.
 
 namespace {
 
@@ -626,7 +633,10 @@ Pixels RandomGlyph(std::mt19937& rng) {
                 break;
             }
             case 2: // a few colours in opaque blocks with transparent gaps
-                p = (rng() % 4 == 0) ? 0u : (0xFF000000u | ((x / 3 + y / 3) % 3 == 0 ? colour : ~colour & 0x00FFFFFFu));
+                p = (rng() % 4 == 0)
+                        ? 0u
+                        : (0xFF000000u |
+                           ((x / 3 + y / 3) % 3 == 0 ? colour : ~colour & 0x00FFFFFFu));
                 break;
             case 3: // sparse
                 p = (rng() % 10 == 0) ? rng() | 0x01000000u : rng() & 0x00FFFFFFu;
@@ -652,18 +662,20 @@ void RandomTransform(std::mt19937& rng, CDImage& g, uint32_t destW, uint32_t des
         s = std::pow(2.0f, -4.0f + 7.0f * unit(rng));
     }
     const uint32_t rotKind = rng() % 8;
-    const float theta = rotKind == 0 ? 0.0f
+    const float theta = rotKind == 0   ? 0.0f
                         : rotKind == 1 ? 1.5707964f
                                        : (unit(rng) - 0.5f) * 14.0f;
     g.SetScale(s, false);
     g.SetRotation(theta, false);
     g.SetAnchor(C2Vector(unit(rng), unit(rng)), C2Vector(unit(rng) * 10 - 5, unit(rng) * 10 - 5),
                 false, 0);
-    g.SetPosition(C2Vector(unit(rng) * (destW + 60.0f) - 30.0f, unit(rng) * (destH + 60.0f) - 30.0f),
-                  0);
+    g.SetPosition(
+        C2Vector(unit(rng) * (destW + 60.0f) - 30.0f, unit(rng) * (destH + 60.0f) - 30.0f), 0);
 }
 
 } // namespace
+
+constexpr uint32_t kRandomCasesCrc = 0x188E592Au;
 
 TEST(RasterTest, MatchesPlainReferenceOnRandomCases) {
     constexpr int kCases = 1500;
@@ -675,6 +687,7 @@ TEST(RasterTest, MatchesPlainReferenceOnRandomCases) {
         first = last = std::atoi(one);
     }
     long drawnPixels = 0;
+    uint32_t crc = 0;
     for (int n = first; n <= last; ++n) {
         SCOPED_TRACE(testing::Message() << "case " << n);
         std::mt19937 rng(0x5EED0000u + static_cast<uint32_t>(n));
@@ -708,6 +721,7 @@ TEST(RasterTest, MatchesPlainReferenceOnRandomCases) {
             for (size_t i = 0; i < dest.px.size(); ++i) {
                 drawnPixels += dest.px[i] != before.px[i];
             }
+            crc = fixture::Crc32(got.px.data(), got.px.size() * sizeof(uint32_t), crc);
         }
         glyph.SetImage(nullptr, 0, false, 0);
         delete glyphImage;
@@ -716,6 +730,11 @@ TEST(RasterTest, MatchesPlainReferenceOnRandomCases) {
     // The cases must actually draw: a rasteriser that drew nothing would
     // agree with a reference that drew nothing.
     if (first != last) {
-        EXPECT_GT(drawnPixels, 100000);
+        EXPECT_GT(drawnPixels, 200000);
+        if (std::getenv("TEXTFX_PRINT_GOLDEN") != nullptr) {
+            std::printf("constexpr uint32_t kRandomCasesCrc = 0x%08Xu;\n", crc);
+        } else {
+            EXPECT_EQ(crc, kRandomCasesCrc);
+        }
     }
 }
