@@ -105,6 +105,8 @@ int32_t CBlurInAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
     if (band.IsEmpty()) {
         return 0;
     }
+    // The filter reads the text image through its active area: starting that
+    // area at the first row inside the destination skips the rows above.
     const int64_t skipped = static_cast<int64_t>(band.top) - top;
     const CiRect source = textImage->TotalArea();
     destGrid->SetActiveArea(band);

@@ -40,7 +40,8 @@ CBraskAnimator::CBraskAnimator(AnimTarget* target, TextLayout* layout, uint32_t 
     SetSample(sampleSize, sampleText);
 }
 
-int32_t CBraskAnimator::AddPoint(CSplinePath& path, const C2Vector& point, const C2Vector& tangent) {
+int32_t CBraskAnimator::AddPoint(CSplinePath& path, const C2Vector& point,
+                                 const C2Vector& tangent) {
     int32_t status = path.AddPoint(&point, &tangent);
     err_ = status;
     return status;

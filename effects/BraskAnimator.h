@@ -9,8 +9,9 @@
 
 class CBraskAnimator : public CTxAnimator {
 public:
-    CBraskAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag, float dirX,
-                   float dirY, float sampleSize, const char* sampleText);
+    CBraskAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
+                   uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
+                   const char* sampleText);
     int32_t Prepare(CSpoolGrid* destGrid, float t) override;
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 
@@ -25,6 +26,6 @@ private:
     // AddPoint with its status recorded in the engine's error word.
     static int32_t AddPoint(CSplinePath& path, const C2Vector& point, const C2Vector& tangent);
 
-    bool built = false;       // the paths were built (or their building failed)
-    int32_t buildStatus = 0;  // status of that one building
+    bool built = false;      // the paths were built (or their building failed)
+    int32_t buildStatus = 0; // status of that one building
 };

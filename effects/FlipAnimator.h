@@ -8,7 +8,7 @@
 
 class CFlipAnimator : public CTxAnimator {
 public:
-    CFlipAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag, float dirX,
-                  float dirY, float sampleSize, const char* sampleText);
+    CFlipAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag,
+                  float dirX, float dirY, float sampleSize, const char* sampleText);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 };

@@ -79,7 +79,8 @@ int32_t CLineAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
         const float along = u.x * dx + u.y * dy;
         const float off = across.x * dx + across.y * dy;
         const float ae = along * e;
-        const C2Vector q((centre.x + ae * u.x) + off * across.x, (centre.y + ae * u.y) + off * across.y);
+        const C2Vector q((centre.x + ae * u.x) + off * across.x,
+                         (centre.y + ae * u.y) + off * across.y);
 
         image->SetRotation(0.0f, true);
         image->SetPosition(q, 0);

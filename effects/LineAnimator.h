@@ -8,8 +8,8 @@
 
 class CLineAnimator : public CTxAnimator {
 public:
-    CLineAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag, float dirX,
-                  float dirY, float sampleSize, const char* sampleText);
+    CLineAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag,
+                  float dirX, float dirY, float sampleSize, const char* sampleText);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 
 private:

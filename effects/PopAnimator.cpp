@@ -31,7 +31,8 @@ int32_t CPopAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirty
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
         const C2Vector& rest = restPositions[i];
-        image->SetPosition(C2Vector((origin.x + rest.x) + shift.x, (origin.y + rest.y) + shift.y), 0);
+        image->SetPosition(C2Vector((origin.x + rest.x) + shift.x, (origin.y + rest.y) + shift.y),
+                           0);
         image->SetScale(s, true);
         if (fadeFlag == 1) {
             image->SetOpacity(tp, 0);

@@ -32,7 +32,8 @@ LayoutGlyph* CRunAnimator::Record(uint32_t i) const {
 
 int32_t CRunAnimator::Prepare(CSpoolGrid* destGrid, float) {
     // The width enters as a signed value, the height as an unsigned one.
-    const float w = destGrid != nullptr ? static_cast<float>(static_cast<int32_t>(destGrid->width)) : 0.0f;
+    const float w =
+        destGrid != nullptr ? static_cast<float>(static_cast<int32_t>(destGrid->width)) : 0.0f;
     const float h = destGrid != nullptr ? static_cast<float>(destGrid->height) : 0.0f;
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         LayoutGlyph* g = Record(i);

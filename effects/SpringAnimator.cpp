@@ -2,12 +2,30 @@
 // along a straight line by one damped spring curve shared by all glyphs.
 #include "effects/SpringAnimator.h"
 
+#include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "glyph/DImage.h"
 #include "host/CMath.h"
 #include "motion/Interpolator.h"
 #include "motion/RandomTable.h"
+
+namespace {
+
+// The spring's value to float; a progress far outside 0..1 can drive it
+// beyond the float range, where the plain conversion has no defined result.
+float ToFloat(double v) {
+    if (v > static_cast<double>(FLT_MAX)) {
+        return std::numeric_limits<float>::infinity();
+    }
+    if (v < -static_cast<double>(FLT_MAX)) {
+        return -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(v);
+}
+
+} // namespace
 
 CSpringAnimator::CSpringAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
                                  uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
@@ -77,7 +95,7 @@ int32_t CSpringAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         prepared = 1;
         Prepare(destGrid, tp);
     }
-    const float v = static_cast<float>(spring.Evaluate(static_cast<double>(tp)));
+    const float v = ToFloat(spring.Evaluate(static_cast<double>(tp)));
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         LayoutGlyph* g = Record(i);
         if (g == nullptr) {
@@ -86,7 +104,8 @@ int32_t CSpringAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         CDImage* image = images[i];
         const C2Vector& rest = restPositions[i];
         const C2Vector p(g->motionScratch[0], g->motionScratch[1]);
-        image->SetPosition(C2Vector((o.x + p.x) + v * (rest.x - p.x), (o.y + p.y) + v * (rest.y - p.y)), 0);
+        image->SetPosition(
+            C2Vector((o.x + p.x) + v * (rest.x - p.x), (o.y + p.y) + v * (rest.y - p.y)), 0);
         if (fadeFlag != 0) {
             image->SetOpacity(tp, 0);
         }

@@ -7,8 +7,9 @@
 
 class CSpringAnimator : public CTxAnimator {
 public:
-    CSpringAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag, float dirX,
-                    float dirY, float sampleSize, const char* sampleText);
+    CSpringAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
+                    uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
+                    const char* sampleText);
     int32_t Prepare(CSpoolGrid* destGrid, float t) override;
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
     int32_t Invalidate() override;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -33,8 +34,8 @@ struct MarchStage {
     }
     explicit MarchStage(uint32_t w = kWidth, uint32_t h = kHeight) : scene(w, h) {}
     void Build(float dirX, float dirY, uint32_t directionFlag, uint32_t fadeFlag) {
-        animator.reset(new CBraskAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag, dirX,
-                                          dirY, 35.0f, "March\r-test"));
+        animator.reset(new CBraskAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag,
+                                          dirX, dirY, 35.0f, "March\r-test"));
     }
     int32_t Render(float t) {
         scene.ClearDamage();
@@ -187,7 +188,8 @@ TEST(BraskAnimator, MissingLineCountUsesTheLinesFound) {
         MarchStage stage({5, 3}, 0.25f, -0.25f, 1, 0);
         stage.scene.SetLineCount(count);
         ASSERT_EQ(stage.Render(1.0f), 0);
-        const float meanY = (stage.animator->restPositions[0].y + stage.animator->restPositions[5].y) / 2.0f;
+        const float meanY =
+            (stage.animator->restPositions[0].y + stage.animator->restPositions[5].y) / 2.0f;
         EXPECT_EQ(stage.animator->textMin.y, meanY);
         for (uint32_t i = 0; i < stage.Count(); ++i) {
             EXPECT_NEAR(stage.Image(i)->position.x, stage.Rest(i).x, 2e-4f);
@@ -225,8 +227,11 @@ TEST(BraskAnimator, FadeFlagOneSetsFrameProgress) {
         float t;
         float opacity;
     };
-    const Case cases[] = {{1, 1, 0.4f, 0.4f}, {1, 0, 0.4f, 1.0f - 0.4f}, {1, 1, 1.0f, 1.0f},
-                          {0, 1, 0.4f, 0.5f}, {2, 1, 0.4f, 0.5f}};
+    const Case cases[] = {{1, 1, 0.4f, 0.4f},
+                          {1, 0, 0.4f, 1.0f - 0.4f},
+                          {1, 1, 1.0f, 1.0f},
+                          {0, 1, 0.4f, 0.5f},
+                          {2, 1, 0.4f, 0.5f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "fade " << c.fade << " direction " << c.direction);
         MarchStage stage({5}, 0.25f, 0.25f, c.direction, c.fade);
@@ -288,6 +293,19 @@ TEST(BraskAnimator, EmptyLayoutPreparesNothing) {
     EXPECT_EQ(animator.prepared, 0);
     EXPECT_EQ(animator.motionPath.pointCount, 0);
     EXPECT_EQ(scene.Damage()->Count(), 0u);
+}
+
+// Progress the engine should never send is clamped per glyph: every glyph
+// gets numbers.
+TEST(BraskAnimator, HostileProgressIsClampedPerGlyph) {
+    MarchStage stage({4, 3}, -0.25f, -0.25f, 0, 1);
+    for (float t : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity(), 1e30f, -1e30f}) {
+        ASSERT_EQ(stage.Render(t), 0) << t;
+        for (uint32_t i = 0; i < stage.Count(); ++i) {
+            ExpectFinite(stage.Image(i));
+        }
+    }
 }
 
 } // namespace

@@ -20,11 +20,12 @@ constexpr uint32_t kWidth = 640;
 constexpr uint32_t kHeight = 480;
 
 struct FlipStage {
-    FlipStage(float dirX, float dirY, uint32_t directionFlag, uint32_t fadeFlag) : scene(kWidth, kHeight) {
+    FlipStage(float dirX, float dirY, uint32_t directionFlag, uint32_t fadeFlag)
+        : scene(kWidth, kHeight) {
         scene.SetTarget(CiRect(25, 35, 300, 500));
         scene.AddLines({5, 4}, 2.0f, 4.0f, 11.0f, 17.0f, fixture::LetterF(9, 13, 1, 0xFF20E0A0u));
-        animator.reset(new CFlipAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag, dirX,
-                                         dirY, 35.0f, "Flip\r-test"));
+        animator.reset(new CFlipAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag,
+                                         dirX, dirY, 35.0f, "Flip\r-test"));
     }
     int32_t Render(float t) {
         scene.ClearDamage();
@@ -115,7 +116,7 @@ struct FadeCase {
 
 // Any non-zero fade flag sets the opacity to t'.
 TEST(FlipAnimator, AnyNonZeroFadeFlagFades) {
-    const FadeCase cases[] = {{1, 1, 0.3f, 0.3f}, {2, 1, 0.3f, 0.3f},        {255, 1, 0.9f, 0.9f},
+    const FadeCase cases[] = {{1, 1, 0.3f, 0.3f},        {2, 1, 0.3f, 0.3f}, {255, 1, 0.9f, 0.9f},
                               {1, 0, 0.3f, 1.0f - 0.3f}, {1, 1, 1.0f, 1.0f}, {0, 1, 0.3f, 0.5f}};
     for (const FadeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "fade " << c.fade << " direction " << c.direction);

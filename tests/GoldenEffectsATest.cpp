@@ -102,16 +102,44 @@ const GoldenRow kGolden[] = {
 // clang-format on
 
 const char* const kEntries[] = {
-    "Pop-Up Center Fade", "Pop-Up Right Fade", "Pop-Up Right Fade 2", "Pop-Up Left Fade",
-    "Pop-Up Left Fade 2", "Pop-Up Center",     "Pop-Up Right",        "Pop-Up Right 2",
-    "Pop-Up Left",        "Pop-Up Left 2",     "Sun and Moon Fade",   "Twist Left Fade",
-    "Pinch Fade",         "Twist Right Fade",  "Sun and Moon",        "Twist Left",
-    "Pinch",              "Twist Right",       "Stream Fade",         "Strut Fade",
-    "Swagger Fade",       "Parade Fade",       "Stream",              "Strut",
-    "Swagger",            "Parade",            "Blossom Fade",        "Flower Fade",
-    "Grow Fade",          "Spread Fade",       "Blossom",             "Flower",
-    "Grow",               "Spread",            "Scatter Fade",        "Scatter",
-    "Spring Fade",        "Spring",
+    "Pop-Up Center Fade",
+    "Pop-Up Right Fade",
+    "Pop-Up Right Fade 2",
+    "Pop-Up Left Fade",
+    "Pop-Up Left Fade 2",
+    "Pop-Up Center",
+    "Pop-Up Right",
+    "Pop-Up Right 2",
+    "Pop-Up Left",
+    "Pop-Up Left 2",
+    "Sun and Moon Fade",
+    "Twist Left Fade",
+    "Pinch Fade",
+    "Twist Right Fade",
+    "Sun and Moon",
+    "Twist Left",
+    "Pinch",
+    "Twist Right",
+    "Stream Fade",
+    "Strut Fade",
+    "Swagger Fade",
+    "Parade Fade",
+    "Stream",
+    "Strut",
+    "Swagger",
+    "Parade",
+    "Blossom Fade",
+    "Flower Fade",
+    "Grow Fade",
+    "Spread Fade",
+    "Blossom",
+    "Flower",
+    "Grow",
+    "Spread",
+    "Scatter Fade",
+    "Scatter",
+    "Spring Fade",
+    "Spring",
 };
 
 const GoldenRow* FindRow(const char* name, uint32_t directionFlag) {
@@ -186,7 +214,8 @@ TEST_P(GoldenEffectsA, FramesMatchTheTable) {
     const GoldenRow* row = FindRow(c.name, c.directionFlag);
     ASSERT_NE(row, nullptr) << "no golden row for " << c.name << " " << c.directionFlag;
     for (size_t k = 0; k < 5; ++k) {
-        EXPECT_EQ(run.frameCrcs[k], row->crcs[k]) << "frame " << k << " (t = " << fixture::kGoldenTimes[k] << ")";
+        EXPECT_EQ(run.frameCrcs[k], row->crcs[k])
+            << "frame " << k << " (t = " << fixture::kGoldenTimes[k] << ")";
     }
 }
 

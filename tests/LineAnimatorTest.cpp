@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -26,8 +27,8 @@ struct LineStage {
         Build(dirX, dirY, directionFlag, fadeFlag);
     }
     void Build(float dirX, float dirY, uint32_t directionFlag, uint32_t fadeFlag) {
-        animator.reset(new CLineAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag, dirX,
-                                         dirY, 35.0f, "Line\r-test"));
+        animator.reset(new CLineAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag,
+                                         dirX, dirY, 35.0f, "Line\r-test"));
     }
     int32_t Render(float t) {
         scene.ClearDamage();
@@ -160,7 +161,7 @@ TEST(LineAnimator, OtherFadeFlagsLeaveOpacityAlone) {
 }
 
 struct CountCase {
-    int32_t lineCount; // as the engine states it, for a layout of three lines
+    int32_t lineCount;    // as the engine states it, for a layout of three lines
     float firstLineScale; // entrance at 0.5
 };
 
@@ -208,6 +209,21 @@ TEST(LineAnimator, EmptyLayoutDrawsNothing) {
     CLineAnimator animator(scene.Target(), scene.Layout(), 1, 1, 0.0f, 1.0f, 35.0f, "x");
     EXPECT_EQ(animator.Render(scene.Dest(), 0.5f, scene.Damage()), 0);
     EXPECT_EQ(scene.Damage()->Count(), 0u);
+}
+
+// Progress the engine should never send is clamped per glyph like any
+// other: every glyph gets numbers, on the centre line or at its rest.
+TEST(LineAnimator, HostileProgressIsClampedPerGlyph) {
+    LineStage stage({3, 2}, 0.5f, -0.5f, 1, 1);
+    for (float t : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity(), 1e30f, -1e30f}) {
+        ASSERT_EQ(stage.Render(t), 0) << t;
+        for (uint32_t i = 0; i < stage.Count(); ++i) {
+            EXPECT_TRUE(std::isfinite(stage.Image(i)->position.x) &&
+                        std::isfinite(stage.Image(i)->position.y));
+            EXPECT_TRUE(stage.Image(i)->scale == 0.0f || stage.Image(i)->scale == 1.0f) << t;
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // glyphs, the fade test for exactly 1, and the unclamped progress.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "effects/PopAnimator.h"
@@ -21,8 +22,8 @@ struct PopStage {
         : scene(w, h) {
         scene.SetTarget(CiRect(30, 50, 300, 400));
         scene.AddLines({4, 3}, 10.0f, 20.0f, 12.0f, 18.0f, fixture::Box(8, 10, 0xFF80C0E0u));
-        animator.reset(new CPopAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag, dirX,
-                                        dirY, 35.0f, "Pop\r-test"));
+        animator.reset(new CPopAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag,
+                                        dirX, dirY, 35.0f, "Pop\r-test"));
     }
     int32_t Render(float t) {
         scene.ClearDamage();
@@ -45,8 +46,8 @@ struct DirectionCase {
 };
 
 const DirectionCase kDirections[] = {
-    {"Pop-Up Center", 0.0f, 0.0f},  {"Pop-Up Right", 0.1f, 0.1f}, {"Pop-Up Right 2", 0.1f, -0.1f},
-    {"Pop-Up Left", -0.1f, 0.1f},   {"Pop-Up Left 2", -0.1f, -0.1f},
+    {"Pop-Up Center", 0.0f, 0.0f}, {"Pop-Up Right", 0.1f, 0.1f},    {"Pop-Up Right 2", 0.1f, -0.1f},
+    {"Pop-Up Left", -0.1f, 0.1f},  {"Pop-Up Left 2", -0.1f, -0.1f},
 };
 
 class PopDirections : public ::testing::TestWithParam<DirectionCase> {};
@@ -99,8 +100,10 @@ TEST(PopAnimator, ScaleCurveAndDisplacementShareOneValue) {
         for (uint32_t i = 0; i < stage.animator->GlyphCount(); ++i) {
             const CDImage* image = stage.Image(i);
             EXPECT_NEAR(image->scale, c.scale, 2e-6f);
-            EXPECT_NEAR(image->position.x - stage.Rest(i).x, (1.0f - c.scale) * kReach * -0.1f, 2e-4f);
-            EXPECT_NEAR(image->position.y - stage.Rest(i).y, (1.0f - c.scale) * kReach * 0.1f, 2e-4f);
+            EXPECT_NEAR(image->position.x - stage.Rest(i).x, (1.0f - c.scale) * kReach * -0.1f,
+                        2e-4f);
+            EXPECT_NEAR(image->position.y - stage.Rest(i).y, (1.0f - c.scale) * kReach * 0.1f,
+                        2e-4f);
         }
     }
 }
@@ -130,11 +133,12 @@ struct FadeCase {
 // Only a fade flag of exactly 1 drives the opacity, with the frame's t'.
 TEST(PopAnimator, OpacityFollowsProgressOnlyForFadeFlagOne) {
     const FadeCase cases[] = {
-        {1, 1, 0.6f, 0.6f}, {1, 0, 0.6f, 1.0f - 0.6f}, {1, 1, 1.0f, 1.0f},
-        {0, 1, 0.6f, 0.25f}, {2, 1, 0.6f, 0.25f}, {2, 0, 0.1f, 0.25f},
+        {1, 1, 0.6f, 0.6f},  {1, 0, 0.6f, 1.0f - 0.6f}, {1, 1, 1.0f, 1.0f},
+        {0, 1, 0.6f, 0.25f}, {2, 1, 0.6f, 0.25f},       {2, 0, 0.1f, 0.25f},
     };
     for (const FadeCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "fade " << c.fadeFlag << " direction " << c.directionFlag);
+        SCOPED_TRACE(testing::Message()
+                     << "fade " << c.fadeFlag << " direction " << c.directionFlag);
         PopStage stage(0.1f, 0.1f, c.directionFlag, c.fadeFlag);
         for (uint32_t i = 0; i < stage.animator->GlyphCount(); ++i) {
             stage.Image(i)->SetOpacity(0.25f, 0);
@@ -187,6 +191,19 @@ TEST(PopAnimator, EmptyOrMissingLayoutDrawsNothing) {
     EXPECT_EQ(scene.Damage()->Count(), 0u);
     EXPECT_STREQ(none.sampleText, "x");
     EXPECT_EQ(none.preview[2], 35.0f);
+}
+
+// Progress the engine should never send (non-numbers, infinities, huge
+// values) still gives a frame: status 0 and one damage rectangle per glyph.
+TEST(PopAnimator, HostileProgressStillGivesAFrame) {
+    PopStage stage(0.1f, 0.1f, 1, 1);
+    for (float t : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity(), 1e30f, -1e30f}) {
+        EXPECT_EQ(stage.Render(t), 0) << t;
+        EXPECT_EQ(stage.scene.Damage()->Count(), stage.animator->GlyphCount()) << t;
+    }
+    ASSERT_EQ(stage.Render(1.0f), 0);
+    EXPECT_EQ(stage.Image(0)->position.x, stage.Rest(0).x);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "effects/RunAnimator.h"
@@ -28,8 +29,8 @@ struct ScatterStage {
     ScatterStage(uint32_t directionFlag, uint32_t fadeFlag) : scene(kWidth, kHeight) {
         scene.SetTarget(CiRect(20, 30, 180, 300));
         scene.AddLines({5, 3}, 4.0f, 6.0f, 12.0f, 18.0f, fixture::Box(8, 10, 0xFFFF8040u));
-        animator.reset(new CRunAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag, 0.0f,
-                                        0.0f, 35.0f, "Scatter\r-test"));
+        animator.reset(new CRunAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag,
+                                        0.0f, 0.0f, 35.0f, "Scatter\r-test"));
     }
     int32_t Render(float t) {
         scene.ClearDamage();
@@ -213,6 +214,22 @@ TEST_F(ScatterTest, EmptyLayoutDrawsNothing) {
     EXPECT_EQ(animator.prepared, 0);
     EXPECT_EQ(scatterRandom.index, index);
     EXPECT_EQ(scene.Damage()->Count(), 0u);
+}
+
+// A non-number progress poisons the simulated motion, but it still gives a
+// frame, and the next frame at t = 0 starts afresh from rest.
+TEST_F(ScatterTest, HostileProgressIsSurvivedAndReplayRecovers) {
+    ScatterStage stage(1, 1);
+    ASSERT_EQ(stage.Render(0.2f), 0);
+    for (float t : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity(), 1e30f}) {
+        EXPECT_EQ(stage.Render(t), 0) << t;
+        EXPECT_EQ(stage.scene.Damage()->Count(), stage.Count()) << t;
+    }
+    ASSERT_EQ(stage.Render(0.0f), 0);
+    ExpectAtRest(stage);
+    ASSERT_EQ(stage.Render(0.5f), 0);
+    EXPECT_TRUE(std::isfinite(stage.Image(0)->position.x));
 }
 
 } // namespace

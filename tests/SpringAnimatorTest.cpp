@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "effects/SpringAnimator.h"
@@ -32,14 +33,16 @@ struct SpringStage {
         : scene(w, h) {
         scene.SetTarget(CiRect(15, 25, 200, 300));
         scene.AddLines(perLine, 6.0f, 8.0f, 12.0f, 18.0f, fixture::Box(8, 10, 0xFF40FF80u));
-        animator.reset(new CSpringAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag, 0.0f,
-                                           0.0f, 35.0f, "Spring\r-test"));
+        animator.reset(new CSpringAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag,
+                                           0.0f, 0.0f, 35.0f, "Spring\r-test"));
     }
     int32_t Render(float t) {
         scene.ClearDamage();
         return animator->Render(scene.Dest(), t, scene.Damage());
     }
-    C2Vector Start(uint32_t i) { return C2Vector(scene.Glyph(i)->motionScratch[0], scene.Glyph(i)->motionScratch[1]); }
+    C2Vector Start(uint32_t i) {
+        return C2Vector(scene.Glyph(i)->motionScratch[0], scene.Glyph(i)->motionScratch[1]);
+    }
     C2Vector Origin() const {
         return C2Vector(static_cast<float>(animator->textTarget->rect.left),
                         static_cast<float>(animator->textTarget->rect.top));
@@ -90,14 +93,17 @@ TEST_F(SpringTest, SettlesAtRestAfterOvershooting) {
         SpringStage stage(flag, 0);
         ASSERT_EQ(stage.Render(flag != 0 ? 0.129f : 1.0f - 0.129f), 0);
         for (uint32_t i = 0; i < stage.Count(); ++i) {
-            const C2Vector start(stage.Origin().x + stage.Start(i).x, stage.Origin().y + stage.Start(i).y);
+            const C2Vector start(stage.Origin().x + stage.Start(i).x,
+                                 stage.Origin().y + stage.Start(i).y);
             const C2Vector rest(stage.Origin().x + stage.animator->restPositions[i].x,
                                 stage.Origin().y + stage.animator->restPositions[i].y);
-            EXPECT_NEAR(Distance(stage.Image(i)->position, start) / Distance(rest, start), 1.2784f, 1e-3f);
+            EXPECT_NEAR(Distance(stage.Image(i)->position, start) / Distance(rest, start), 1.2784f,
+                        1e-3f);
         }
         ASSERT_EQ(stage.Render(flag != 0 ? 1.0f : 0.0f), 0);
         for (uint32_t i = 0; i < stage.Count(); ++i) {
-            const C2Vector start(stage.Origin().x + stage.Start(i).x, stage.Origin().y + stage.Start(i).y);
+            const C2Vector start(stage.Origin().x + stage.Start(i).x,
+                                 stage.Origin().y + stage.Start(i).y);
             const C2Vector rest(stage.Origin().x + stage.animator->restPositions[i].x,
                                 stage.Origin().y + stage.animator->restPositions[i].y);
             const float off = Distance(stage.Image(i)->position, rest);
@@ -113,7 +119,8 @@ TEST_F(SpringTest, AnyNonZeroFadeFlagFades) {
         uint32_t direction;
         float opacity; // after the frame at 0.3; 0.5 = left as it was
     };
-    for (const Case& c : {Case{1, 1, 0.3f}, Case{2, 1, 0.3f}, Case{1, 0, 1.0f - 0.3f}, Case{0, 1, 0.5f}}) {
+    for (const Case& c :
+         {Case{1, 1, 0.3f}, Case{2, 1, 0.3f}, Case{1, 0, 1.0f - 0.3f}, Case{0, 1, 0.5f}}) {
         SCOPED_TRACE(testing::Message() << "fade " << c.fade << " direction " << c.direction);
         SpringStage stage(c.direction, c.fade);
         for (uint32_t i = 0; i < stage.Count(); ++i) {
@@ -185,8 +192,10 @@ TEST_F(SpringTest, OffsetOfNoLengthStartsStraightUp) {
     EXPECT_EQ(stage.Start(0).x, 160.0f);
     EXPECT_EQ(stage.Start(0).y, 120.0f - kDiagonal);
     ASSERT_EQ(stage.Render(1.0f), 0);
-    EXPECT_NEAR(stage.Image(0)->position.x, stage.Origin().x + stage.animator->restPositions[0].x, 0.05f);
-    EXPECT_NEAR(stage.Image(0)->position.y, stage.Origin().y + stage.animator->restPositions[0].y, 0.05f);
+    EXPECT_NEAR(stage.Image(0)->position.x, stage.Origin().x + stage.animator->restPositions[0].x,
+                0.05f);
+    EXPECT_NEAR(stage.Image(0)->position.y, stage.Origin().y + stage.animator->restPositions[0].y,
+                0.05f);
 }
 
 // A destination of no size: every start is the centre itself, and every
@@ -212,6 +221,22 @@ TEST_F(SpringTest, EmptyLayoutDrawsNothing) {
     EXPECT_EQ(animator.prepared, 0);
     EXPECT_EQ(springRandom.index, index);
     EXPECT_EQ(scene.Damage()->Count(), 0u);
+}
+
+// Progress the engine should never send still gives a frame, and the next
+// ordinary frame is as if nothing had happened.
+TEST_F(SpringTest, HostileProgressStillGivesAFrame) {
+    SpringStage stage(1, 1);
+    ASSERT_EQ(stage.Render(0.5f), 0);
+    const C2Vector before = stage.Image(0)->position;
+    for (float t : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, -60.0f}) {
+        EXPECT_EQ(stage.Render(t), 0) << t;
+        EXPECT_EQ(stage.scene.Damage()->Count(), stage.Count()) << t;
+    }
+    ASSERT_EQ(stage.Render(0.5f), 0);
+    EXPECT_EQ(stage.Image(0)->position.x, before.x);
+    EXPECT_EQ(stage.Image(0)->position.y, before.y);
 }
 
 } // namespace
