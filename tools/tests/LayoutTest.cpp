@@ -57,7 +57,8 @@ public:
         std::vector<Shaped> out;
         int64_t pen = 0;
         for (unsigned i = 0; i < n; ++i) {
-            out.push_back({info[i].codepoint, info[i].cluster, pen + pos[i].x_offset, pos[i].x_advance});
+            out.push_back(
+                {info[i].codepoint, info[i].cluster, pen + pos[i].x_offset, pos[i].x_advance});
             pen += pos[i].x_advance;
         }
         hb_buffer_destroy(buf);
@@ -72,8 +73,12 @@ public:
         *top = face->glyph->bitmap_top;
         return face->glyph->bitmap;
     }
-    int Ascender() const { return static_cast<int>(std::ceil(face->size->metrics.ascender / 64.0)); }
-    int Descender() const { return static_cast<int>(std::ceil(-face->size->metrics.descender / 64.0)); }
+    int Ascender() const {
+        return static_cast<int>(std::ceil(face->size->metrics.ascender / 64.0));
+    }
+    int Descender() const {
+        return static_cast<int>(std::ceil(-face->size->metrics.descender / 64.0));
+    }
     int LineHeight() const {
         return std::max(static_cast<int>(std::lround(face->size->metrics.height / 64.0)),
                         Ascender() + Descender());
@@ -150,7 +155,8 @@ TEST_P(LayoutMatches, GlyphsLinesAndRestPositions) {
             lastLine = e.line;
         }
         // x: the whole pixels of the shaped pen position, plus the line's offset.
-        const int64_t alignOffset = c.align == Align::kCenter ? (blockLine - lineWidths[e.line]) / 2 : 0;
+        const int64_t alignOffset =
+            c.align == Align::kCenter ? (blockLine - lineWidths[e.line]) / 2 : 0;
         const int64_t whole = Floor64(e.shaped.pen);
         if (i == 0) {
             x0 = g->x - static_cast<float>(whole + alignOffset); // the block's left shift
@@ -160,7 +166,8 @@ TEST_P(LayoutMatches, GlyphsLinesAndRestPositions) {
 
         // Pixels: the glyph drawn at the pen's fraction, colour bytes R, G, B.
         int left = 0, top = 0;
-        FT_Bitmap bm = ref.Render(e.shaped.glyphId, static_cast<int>(e.shaped.pen - whole * 64), &left, &top);
+        FT_Bitmap bm =
+            ref.Render(e.shaped.glyphId, static_cast<int>(e.shaped.pen - whole * 64), &left, &top);
         const CSpoolGrid* grid = g->glyphGrid;
         ASSERT_EQ(grid->width, bm.width);
         ASSERT_EQ(grid->height, bm.rows);
@@ -171,7 +178,8 @@ TEST_P(LayoutMatches, GlyphsLinesAndRestPositions) {
         for (unsigned y = 0; y < bm.rows; ++y) {
             for (unsigned x = 0; x < bm.width; ++x) {
                 uint32_t want = static_cast<uint32_t>(bm.buffer[y * bm.pitch + x]) << 24 | 0xCC6633;
-                same = same && *image->PixelAt(static_cast<int32_t>(x), static_cast<int32_t>(y)) == want;
+                same = same &&
+                       *image->PixelAt(static_cast<int32_t>(x), static_cast<int32_t>(y)) == want;
             }
         }
         EXPECT_TRUE(same) << "glyph pixels differ from FreeType's";
@@ -202,7 +210,9 @@ TEST_P(LayoutMatches, GlyphsLinesAndRestPositions) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, LayoutMatches,
     ::testing::Values(LayoutCase{"AVATAR Wave", 32, Align::kLeft, {"AVATAR Wave"}},
-                      LayoutCase{"To be,\r\nor not\rto be\n\n-W.", 35, Align::kCenter,
+                      LayoutCase{"To be,\r\nor not\rto be\n\n-W.",
+                                 35,
+                                 Align::kCenter,
                                  {"To be,", "or not", "to be", "", "-W."}},
                       LayoutCase{"fi fl  ffi\nyj", 23.5, Align::kLeft, {"fi fl  ffi", "yj"}}));
 
@@ -221,7 +231,8 @@ TEST(Layout, KerningMovesTheSecondGlyph) {
 
 TEST(Layout, CentredLinesShareOneMiddle) {
     CFont font(MatchFont("DejaVu Sans"), 30);
-    std::unique_ptr<CHostText> text = LayOutText(font, "a\rwide line\nmid", TextStyle{0xFFFFFF, Align::kCenter});
+    std::unique_ptr<CHostText> text =
+        LayOutText(font, "a\rwide line\nmid", TextStyle{0xFFFFFF, Align::kCenter});
     // First and last glyph of each line: their cells' middle is the block's.
     std::vector<std::pair<float, float>> spans(3, {1e9f, -1e9f});
     for (size_t i = 0; i < text->GlyphCount(); ++i) {
@@ -242,14 +253,9 @@ struct SplitCase {
 
 TEST(Layout, SplitsLinesAtEveryBreak) {
     const SplitCase cases[] = {
-        {"one", {"one"}},
-        {"a\r\nb", {"a", "b"}},
-        {"a\rb\nc", {"a", "b", "c"}},
-        {"a\n\nb", {"a", "", "b"}},
-        {"a\n\r\nb", {"a", "", "b"}},
-        {"a\r\rb", {"a", "", "b"}},
-        {"end\n", {"end", ""}},
-        {"\r\n", {"", ""}},
+        {"one", {"one"}},           {"a\r\nb", {"a", "b"}},       {"a\rb\nc", {"a", "b", "c"}},
+        {"a\n\nb", {"a", "", "b"}}, {"a\n\r\nb", {"a", "", "b"}}, {"a\r\rb", {"a", "", "b"}},
+        {"end\n", {"end", ""}},     {"\r\n", {"", ""}},
     };
     for (const SplitCase& c : cases) {
         std::vector<std::string> got;
@@ -278,7 +284,8 @@ TEST(Layout, UnknownFamilyIsNotSubstituted) {
         ADD_FAILURE() << "an unknown family matched";
     } catch (const ToolError& e) {
         EXPECT_EQ(e.code, kExitInput);
-        EXPECT_NE(std::string(e.what()).find("unknown font family 'Nonexistent Family Qwv'"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("unknown font family 'Nonexistent Family Qwv'"),
+                  std::string::npos)
             << e.what();
     }
     EXPECT_EQ(MatchFont("dejavu sans").family, "DejaVu Sans");

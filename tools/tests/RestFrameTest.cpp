@@ -39,7 +39,8 @@ std::array<int, 4> InkBox(const RgbaImage& image, const Backdrop& backdrop) {
                 d = image.At(x, y)[3];
             }
             if (d > 32) {
-                box = {std::min(box[0], y), std::min(box[1], x), std::max(box[2], y), std::max(box[3], x)};
+                box = {std::min(box[0], y), std::min(box[1], x), std::max(box[2], y),
+                       std::max(box[3], x)};
             }
         }
     }

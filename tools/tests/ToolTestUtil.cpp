@@ -2,8 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <png.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -89,7 +89,8 @@ RunResult RunTool(const std::vector<std::string>& args, int interruptAfterMs) {
 
 TempDir::TempDir() {
     const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/textfx-test-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base ? base : "/tmp") + "/textfx-test-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) {
@@ -121,7 +122,8 @@ bool Exists(const std::string& path) {
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 tool::RgbaImage ReadPng(const std::string& path) {
@@ -161,7 +163,8 @@ std::vector<DecodedFrame> DecodeWebP(const std::vector<uint8_t>& bytes) {
             throw std::runtime_error("WebP frame does not decode");
         }
         DecodedFrame f;
-        f.image = tool::RgbaImage(static_cast<int>(info.canvas_width), static_cast<int>(info.canvas_height));
+        f.image = tool::RgbaImage(static_cast<int>(info.canvas_width),
+                                  static_cast<int>(info.canvas_height));
         std::memcpy(f.image.rgba.data(), buf, f.image.rgba.size());
         f.endMs = timestamp;
         frames.push_back(std::move(f));

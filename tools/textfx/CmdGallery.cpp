@@ -1,7 +1,6 @@
 // textfx gallery: every catalogue entry, entrance and exit, as animated WebP
 // files with an index.html that needs nothing but the files beside it.
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -18,6 +17,8 @@ namespace tool {
 namespace {
 
 const char* const kIndex = "index.html";
+// Memory the frames waiting for their encoders may take.
+constexpr uint64_t kMemoryBudget = 1ull << 30;
 
 std::string Help(const CommonOptions& d, int jobs) {
     return "usage: textfx gallery -o DIR [options]\n"
@@ -29,12 +30,15 @@ std::string Help(const CommonOptions& d, int jobs) {
            "decides each entry's fade unless --fade or --no-fade is given. Frames are\n"
            "drawn on one thread, as the module requires, and encoded on several. DIR is\n"
            "written under a temporary name and renamed into place when complete; an\n"
-           "existing DIR is replaced only if it is empty or an earlier gallery.\n"
+           "existing DIR is replaced only if it is empty or an earlier gallery; missing\n"
+           "directories above DIR are made.\n"
            "\n"
            "  -o, --output DIR\n"
-           "  --jobs N             encoding threads, 1 to 64 (default " + std::to_string(jobs) + ")\n"
+           "  --jobs N             encoding threads, 1 to 64 (default " +
+           std::to_string(jobs) +
+           ")\n"
            "  --effort E           WebP effort 0 (fastest) to 100 (smallest), lossless either\n"
-           "                       way (default 0)\n"
+           "                       way (default 25)\n"
            "\n" +
            CommonHelp(kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions, d);
 }
@@ -74,8 +78,10 @@ struct Entry {
     std::string files[2]; // entrance, exit
 };
 
-// The loader script counts an animation once its load or error event has
-// fired and, where the browser can, its first frame has decoded.
+// The loader script counts an animation as loaded once its load event has
+// fired with a non-zero naturalWidth and its picture has decoded
+// (createImageBitmap; HTMLImageElement.decode waits for a rendered frame,
+// which a headless browser may never produce).
 const char* const kScript = R"JS(
 (function () {
   var imgs = Array.prototype.slice.call(document.querySelectorAll('img.anim'));
@@ -94,9 +100,10 @@ const char* const kScript = R"JS(
   imgs.forEach(function (img) {
     function loaded() {
       if (!(img.naturalWidth > 0)) { settle(img, false); return; }
-      if (!img.decode) { settle(img, true); return; }
-      img.decode().then(function () { settle(img, true); },
-                        function () { settle(img, img.naturalWidth > 0); });
+      if (!window.createImageBitmap) { settle(img, true); return; }
+      // Decodes the picture itself, which a truncated or damaged file fails.
+      createImageBitmap(img).then(function (bitmap) { settle(img, bitmap.width > 0); bitmap.close(); },
+                                  function () { settle(img, false); });
     }
     if (img.complete) {
       if (img.naturalWidth > 0) loaded(); else settle(img, false);
@@ -116,8 +123,8 @@ const char* const kScript = R"JS(
 })();
 )JS";
 
-std::string IndexHtml(const std::vector<Entry>& entries, const CommonOptions& o, const std::string& font,
-                      const std::string& moduleName) {
+std::string IndexHtml(const std::vector<Entry>& entries, const CommonOptions& o,
+                      const std::string& font, const std::string& moduleName) {
     const std::string w = std::to_string(o.backdrop.width), h = std::to_string(o.backdrop.height);
     std::string imgBackground =
         o.backdrop.transparent
@@ -131,11 +138,14 @@ std::string IndexHtml(const std::vector<Entry>& entries, const CommonOptions& o,
          ":root { color-scheme: dark; }\n"
          "body { margin: 0; padding: 20px 24px; background: #101318; color: #d8dce4;\n"
          "  font: 14px/1.4 \"DejaVu Sans\", Verdana, sans-serif; }\n"
-         "header { display: flex; flex-wrap: wrap; align-items: baseline; gap: 8px 20px; margin-bottom: 16px; }\n"
+         "header { display: flex; flex-wrap: wrap; align-items: baseline; gap: 8px 20px; "
+         "margin-bottom: 16px; }\n"
          "h1 { font-size: 20px; margin: 0; }\n"
          ".meta { color: #8a909c; margin: 0; }\n"
-         "#status { margin: 0; padding: 2px 8px; border-radius: 4px; background: #1f2530; font-size: 13px; }\n"
-         "#filter { background: #181c23; color: inherit; border: 1px solid #2e3440; border-radius: 4px; padding: 4px 8px; }\n"
+         "#status { margin: 0; padding: 2px 8px; border-radius: 4px; background: #1f2530; "
+         "font-size: 13px; }\n"
+         "#filter { background: #181c23; color: inherit; border: 1px solid #2e3440; border-radius: "
+         "4px; padding: 4px 8px; }\n"
          ".grid { display: flex; flex-wrap: wrap; gap: 16px; }\n"
          ".card { background: #181c23; border-radius: 8px; padding: 10px 12px 12px; }\n"
          ".card h2 { font-size: 15px; margin: 0; display: inline; }\n"
@@ -144,22 +154,28 @@ std::string IndexHtml(const std::vector<Entry>& entries, const CommonOptions& o,
          ".pair { display: flex; flex-wrap: wrap; gap: 8px; margin-top: 8px; }\n"
          "figure { margin: 0; }\n"
          "figcaption { color: #8a909c; font-size: 12px; margin-top: 2px; }\n"
-         "img.anim { display: block; border-radius: 4px; " + imgBackground + " }\n"
+         "img.anim { display: block; border-radius: 4px; " +
+         imgBackground +
+         " }\n"
          "figure.bad img { outline: 2px solid #e05050; }\n"
          "</style>\n</head>\n<body>\n<header>\n<h1>textfx effects gallery</h1>\n";
-    s += "<p class=\"meta\">" + std::to_string(entries.size()) + " effects, entrance and exit &middot; " + w +
-         "&times;" + h + " &middot; " + Fmt("%g", o.fps) + " fps &middot; " + Fmt("%g", o.duration) +
-         " s, last frame held " + Fmt("%g", o.hold) + " s &middot; " + Html(font) + " &middot; " +
-         Html(moduleName) + "</p>\n";
+    s += "<p class=\"meta\">" + std::to_string(entries.size()) +
+         " effects, entrance and exit &middot; " + w + "&times;" + h + " &middot; " +
+         Fmt("%g", o.fps) + " fps &middot; " + Fmt("%g", o.duration) + " s, last frame held " +
+         Fmt("%g", o.hold) + " s &middot; " + Html(font) + " &middot; " + Html(moduleName) +
+         "</p>\n";
     s += "<pre id=\"status\">loading</pre>\n"
-         "<input id=\"filter\" type=\"search\" placeholder=\"filter by name\" aria-label=\"filter by name\">\n"
+         "<input id=\"filter\" type=\"search\" placeholder=\"filter by name\" aria-label=\"filter "
+         "by name\">\n"
          "</header>\n<main class=\"grid\">\n";
     for (const Entry& e : entries) {
         const std::string name = Html(e.item.name);
         s += "<section class=\"card\" data-name=\"" + name + "\">\n<h2><span class=\"idx\">" +
-             std::to_string(e.item.index) + "</span>" + name + "</h2><span class=\"flags\" title=\"" +
-             "flags[0] .. flags[4] of the catalogue entry\">flags " + FlagsText(e.item) + "</span>" +
-             "<span class=\"flags\">" + Fmt("%.4g", e.size) + " px</span>\n<div class=\"pair\">\n";
+             std::to_string(e.item.index) + "</span>" + name +
+             "</h2><span class=\"flags\" title=\"" +
+             "flags[0] .. flags[4] of the catalogue entry\">flags " + FlagsText(e.item) +
+             "</span>" + "<span class=\"flags\">" + Fmt("%.4g", e.size) +
+             " px</span>\n<div class=\"pair\">\n";
         static const char* const kCaption[2] = {"entrance", "exit"};
         for (int d = 0; d < 2; ++d) {
             s += "<figure><img class=\"anim\" src=\"" + Html(e.files[d]) + "\" width=\"" + w +
@@ -189,7 +205,7 @@ int RunGallery(const std::vector<std::string>& argv) {
     const int defaultJobs =
         std::max(1, std::min(8, static_cast<int>(std::thread::hardware_concurrency())));
     int jobs = defaultJobs;
-    int effort = 0;
+    int effort = 25;
     std::string output;
     while (!args.Done()) {
         std::string v;
@@ -198,7 +214,8 @@ int RunGallery(const std::vector<std::string>& argv) {
             return 0;
         }
         if (args.Value("-o", &output) || args.Value("--output", &output) ||
-            ReadCommonOption(args, &o, kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions)) {
+            ReadCommonOption(args, &o,
+                             kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions)) {
             continue;
         }
         if (args.Value("--jobs", &v)) {
@@ -219,15 +236,25 @@ int RunGallery(const std::vector<std::string>& argv) {
         throw ToolError(kExitInput, "the text is empty");
     }
     const FontMatch font = MatchFont(o.font);
-    CAtomicDir dir(output, kIndex);
+    CAtomicDir dir(output, kIndex, true);
 
     const auto& catalog = module->Catalog();
     const std::vector<float> times = EvenTimes(FrameCount(o));
     const WebPTiming timing{o.fps, o.hold};
     std::atomic<uint64_t> bytes{0};
     std::vector<Entry> entries;
+    // Frames wait in memory for their encoder: the pool and its queue are
+    // kept within a budget, and an animation too large for it is encoded
+    // frame by frame as it is drawn.
+    const uint64_t animationBytes =
+        static_cast<uint64_t>(o.backdrop.width) * o.backdrop.height * 4 * times.size();
+    const uint64_t held = std::max<uint64_t>(1, kMemoryBudget / animationBytes);
+    const bool streamed = held < 2;
+    jobs = static_cast<int>(std::min<uint64_t>(jobs, std::max<uint64_t>(1, held / 2)));
+    const size_t queueLimit =
+        static_cast<size_t>(std::min<uint64_t>(2 * jobs, std::max<uint64_t>(1, held - jobs)));
     {
-        CWorkPool pool(jobs, static_cast<size_t>(jobs) * 2);
+        CWorkPool pool(jobs, queueLimit);
         CProgress progress(catalog.size() * 2);
         size_t done = 0;
         for (const CatalogItem& item : catalog) {
@@ -243,20 +270,29 @@ int RunGallery(const std::vector<std::string>& argv) {
                 CommonOptions ro = o;
                 ro.playback.directionFlag = d == 0 ? 1 : 0;
                 e.files[d] = prefix + Slug(item.name) + (d == 0 ? "-entrance.webp" : "-exit.webp");
+                std::string path = dir.File(e.files[d]);
+                if (streamed) {
+                    CWebPAnimWriter writer(o.backdrop.width, o.backdrop.height, timing, effort);
+                    PlayTimeline(
+                        *module, item.name, text, ro, times,
+                        [&](size_t, RgbaImage& frame, const DirtyRectList&) { writer.Add(frame); });
+                    std::vector<uint8_t> webp = writer.Finish();
+                    WriteWholeFile(path, webp);
+                    bytes += webp.size();
+                    progress.Update(++done, item.name + (d == 0 ? " (entrance)" : " (exit)"));
+                    continue;
+                }
                 auto frames = std::make_shared<std::vector<RgbaImage>>();
                 frames->reserve(times.size());
-                auto T0 = std::chrono::steady_clock::now();
                 PlayTimeline(*module, item.name, text, ro, times,
-                             [&](size_t, RgbaImage& frame, const DirtyRectList&) { frames->push_back(frame); });
-                auto T1 = std::chrono::steady_clock::now();
-                std::string path = dir.File(e.files[d]);
+                             [&](size_t, RgbaImage& frame, const DirtyRectList&) {
+                                 frames->push_back(frame);
+                             });
                 pool.Submit([frames, path, timing, effort, &bytes] {
                     std::vector<uint8_t> webp = EncodeAnimatedWebP(*frames, timing, effort);
                     WriteWholeFile(path, webp);
                     bytes += webp.size();
                 });
-                auto T2 = std::chrono::steady_clock::now();
-                fprintf(stderr, "%s play %.0f submit %.0f\n", item.name.c_str(), std::chrono::duration<double,std::milli>(T1-T0).count(), std::chrono::duration<double,std::milli>(T2-T1).count());
                 progress.Update(++done, item.name + (d == 0 ? " (entrance)" : " (exit)"));
             }
             entries.push_back(std::move(e));
@@ -264,12 +300,15 @@ int RunGallery(const std::vector<std::string>& argv) {
         pool.Wait();
     }
     std::string moduleName = module->Path().substr(module->Path().rfind('/') + 1);
-    std::string html = IndexHtml(entries, o, font.family + (o.size == kFitSize ? " (fitted, at most each effect's preview size)" : ""),
-                                 moduleName);
+    std::string html = IndexHtml(
+        entries, o,
+        font.family + (o.size == kFitSize ? " (fitted, at most each effect's preview size)" : ""),
+        moduleName);
     WriteWholeFile(dir.File(kIndex), std::vector<uint8_t>(html.begin(), html.end()));
     dir.Commit();
-    printf("wrote %s: %zu animations of %zu effects, %llu bytes, %s\n", output.c_str(), entries.size() * 2,
-           entries.size(), static_cast<unsigned long long>(bytes.load()), kIndex);
+    printf("wrote %s: %zu animations of %zu effects, %llu bytes, %s\n", output.c_str(),
+           entries.size() * 2, entries.size(), static_cast<unsigned long long>(bytes.load()),
+           kIndex);
     return 0;
 }
 

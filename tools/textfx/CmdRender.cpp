@@ -15,7 +15,8 @@ namespace {
 const char* const kFramesMarker = "frames.txt";
 
 bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return s.size() >= suffix.size() &&
+           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::string Help(const CommonOptions& d) {
@@ -33,8 +34,11 @@ std::string Help(const CommonOptions& d) {
            "                       before it are played too, as effects may simulate motion\n"
            "  --frames DIR         every frame as DIR/frame-NNNN.png, and DIR/frames.txt with\n"
            "                       each frame's t and damage rectangles\n"
+           "  --effort E           WebP effort 0 (fastest) to 100 (smallest), lossless either\n"
+           "                       way (default 25)\n"
            "\n" +
-           CommonHelp(kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions | kDamageOption, d);
+           CommonHelp(kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions | kDamageOption,
+                      d);
 }
 
 struct DamageSummary {
@@ -65,6 +69,7 @@ int RunRender(const std::vector<std::string>& argv) {
     std::string effect, output, framesDir;
     bool haveEffect = false;
     float still = 0.5f;
+    int effort = 25;
     while (!args.Done()) {
         std::string v;
         if (args.Flag("--help") || args.Flag("-h")) {
@@ -73,8 +78,13 @@ int RunRender(const std::vector<std::string>& argv) {
         }
         if (args.Value("-o", &output) || args.Value("--output", &output) ||
             args.Value("--frames", &framesDir) ||
-            ReadCommonOption(args, &o, kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions |
-                                           kDamageOption)) {
+            ReadCommonOption(args, &o,
+                             kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions |
+                                 kDamageOption)) {
+            continue;
+        }
+        if (args.Value("--effort", &v)) {
+            effort = ParseInt("--effort", v, 0, 100);
             continue;
         }
         if (args.Value("--t", &v)) {
@@ -102,6 +112,7 @@ int RunRender(const std::vector<std::string>& argv) {
     std::unique_ptr<CModuleHost> module = LoadModule(o.modulePath);
     RequireEffect(*module, effect);
     ResolvedText text = ResolveText(*module, effect, o);
+    WarnIfTooLarge(text, o, "render");
 
     // Outputs are claimed before any work, so an unwritable path fails at once.
     std::unique_ptr<CAtomicFile> file;
@@ -114,39 +125,48 @@ int RunRender(const std::vector<std::string>& argv) {
     }
 
     const int n = FrameCount(o);
-    std::vector<RgbaImage> frames;
+    std::unique_ptr<CWebPAnimWriter> writer;
+    if (webp) {
+        writer = std::make_unique<CWebPAnimWriter>(o.backdrop.width, o.backdrop.height,
+                                                   WebPTiming{o.fps, o.hold}, effort);
+    }
     std::string manifest;
     if (webp || dir) {
         CProgress progress(static_cast<size_t>(n));
         std::vector<float> times = EvenTimes(n);
         char line[160];
-        snprintf(line, sizeof(line), "# textfx render \"%s\" %s, %dx%d, %g fps\n# frame t rects union(top left bottom right)\n",
+        snprintf(line, sizeof(line),
+                 "# textfx render \"%s\" %s, %dx%d, %g fps\n# frame t rects union(top left bottom "
+                 "right)\n",
                  effect.c_str(), o.playback.directionFlag ? "entrance" : "exit", o.backdrop.width,
                  o.backdrop.height, o.fps);
         manifest = line;
-        PlayTimeline(*module, effect, text, o, times, [&](size_t i, RgbaImage& frame, const DirtyRectList& d) {
-            if (dir) {
-                char name[32];
-                snprintf(name, sizeof(name), "frame-%04zu.png", i);
-                WriteWholeFile(dir->File(name), EncodePng(frame));
-                DamageSummary s = Summarise(d);
-                snprintf(line, sizeof(line), "%zu %.6f %u %d %d %d %d\n", i, times[i], s.count,
-                         s.bounds.top, s.bounds.left, s.bounds.bottom, s.bounds.right);
-                manifest += line;
-            }
-            if (webp) {
-                frames.push_back(frame);
-            }
-            progress.Update(i + 1, effect);
-        });
+        PlayTimeline(*module, effect, text, o, times,
+                     [&](size_t i, RgbaImage& frame, const DirtyRectList& d) {
+                         if (dir) {
+                             char name[32];
+                             snprintf(name, sizeof(name), "frame-%04zu.png", i);
+                             WriteWholeFile(dir->File(name), EncodePng(frame));
+                             DamageSummary s = Summarise(d);
+                             snprintf(line, sizeof(line), "%zu %.6f %u %d %d %d %d\n", i, times[i],
+                                      s.count, s.bounds.top, s.bounds.left, s.bounds.bottom,
+                                      s.bounds.right);
+                             manifest += line;
+                         }
+                         if (writer) {
+                             writer->Add(frame);
+                         }
+                         progress.Update(i + 1, effect);
+                     });
     }
     if (dir) {
-        WriteWholeFile(dir->File(kFramesMarker), std::vector<uint8_t>(manifest.begin(), manifest.end()));
+        WriteWholeFile(dir->File(kFramesMarker),
+                       std::vector<uint8_t>(manifest.begin(), manifest.end()));
         dir->Commit();
         printf("wrote %s (%d frames)\n", framesDir.c_str(), n);
     }
     if (webp) {
-        std::vector<uint8_t> bytes = EncodeAnimatedWebP(frames, WebPTiming{o.fps, o.hold}, 50);
+        std::vector<uint8_t> bytes = writer->Finish();
         file->Write(bytes);
         file->Commit();
         printf("wrote %s (%d frames, %dx%d, %zu bytes)\n", output.c_str(), n, o.backdrop.width,

@@ -32,7 +32,8 @@ std::string Help(const CommonOptions& d) {
            "  -o, --output FILE.png\n"
            "  --frames-count N     frames per row, 2 to 32 (default 8)\n"
            "\n" +
-           CommonHelp(kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions | kDamageOption, d);
+           CommonHelp(kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions | kDamageOption,
+                      d);
 }
 
 // A label: the text drawn by the same font stack as the animated text.
@@ -73,8 +74,9 @@ int RunSheet(const std::vector<std::string>& argv) {
             return 0;
         }
         if (args.Value("-o", &output) || args.Value("--output", &output) ||
-            ReadCommonOption(args, &o, kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions |
-                                           kDamageOption)) {
+            ReadCommonOption(args, &o,
+                             kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions |
+                                 kDamageOption)) {
             continue;
         }
         if (args.Value("--frames-count", &v)) {
@@ -116,8 +118,8 @@ int RunSheet(const std::vector<std::string>& argv) {
 
     const int cw = o.backdrop.width, ch = o.backdrop.height;
     char buf[256];
-    snprintf(buf, sizeof(buf), "%s    flags %s    %s %.4g px", effect.c_str(), FlagsText(item).c_str(),
-             text.font->Match().family.c_str(), text.font->Size());
+    snprintf(buf, sizeof(buf), "%s    flags %s    %s %.4g px", effect.c_str(),
+             FlagsText(item).c_str(), text.font->Match().family.c_str(), text.font->Size());
     RgbaImage title = Label(titleFont, buf, kLabelColour);
     const int labelH = labelFont.LineHeight() + 2;
     const int captionH = labelFont.LineHeight() + 4;
@@ -134,23 +136,25 @@ int RunSheet(const std::vector<std::string>& argv) {
         ro.playback.directionFlag = row == 0 ? 1 : 0;
         const int top = kMargin + title.height + kGap + row * (rowH + kGap);
         Composite(sheet,
-                  Label(labelFont, row == 0 ? "entrance (directionFlag 1)" : "exit (directionFlag 0)",
+                  Label(labelFont,
+                        row == 0 ? "entrance (directionFlag 1)" : "exit (directionFlag 0)",
                         kDimLabelColour),
                   kMargin, top);
-        PlayTimeline(*module, effect, text, ro, times, [&](size_t j, RgbaImage& frame, const DirtyRectList&) {
-            progress.Update(row * times.size() + j + 1, effect);
-            if (j % static_cast<size_t>(every) != 0) {
-                return;
-            }
-            int col = static_cast<int>(j) / every;
-            int x = kMargin + col * (cw + kGap), y = top + captionH;
-            if (o.backdrop.transparent) {
-                Checker(&sheet, x, y, cw, ch);
-            }
-            Composite(sheet, frame, x, y);
-            snprintf(buf, sizeof(buf), "t = %.3f", static_cast<double>(times[j]));
-            Composite(sheet, Label(labelFont, buf, kLabelColour), x, y + ch + 1);
-        });
+        PlayTimeline(*module, effect, text, ro, times,
+                     [&](size_t j, RgbaImage& frame, const DirtyRectList&) {
+                         progress.Update(row * times.size() + j + 1, effect);
+                         if (j % static_cast<size_t>(every) != 0) {
+                             return;
+                         }
+                         int col = static_cast<int>(j) / every;
+                         int x = kMargin + col * (cw + kGap), y = top + captionH;
+                         if (o.backdrop.transparent) {
+                             Checker(&sheet, x, y, cw, ch);
+                         }
+                         Composite(sheet, frame, x, y);
+                         snprintf(buf, sizeof(buf), "t = %.3f", static_cast<double>(times[j]));
+                         Composite(sheet, Label(labelFont, buf, kLabelColour), x, y + ch + 1);
+                     });
     }
     progress.Finish();
     std::vector<uint8_t> bytes = EncodePng(sheet);

@@ -143,28 +143,38 @@ std::string CommonHelp(unsigned groups, const CommonOptions& d) {
              "  --text TEXT          the text; \\n or \\r break lines, \\\\ is a backslash\n"
              "                       (default: the effect's own sample text)\n"
              "  --font FAMILY        font family, fontconfig syntax such as \"DejaVu Sans:bold\"\n"
-             "                       (default \"" + d.font + "\"; 'textfx fonts' lists them)\n";
-        h += std::string("  --size PX|fit        pixel size ") + Num(kMinSize) + " to " + Num(kMaxSize) +
+             "                       (default \"" +
+             d.font + "\"; 'textfx fonts' lists them)\n";
+        h += std::string("  --size PX|fit        pixel size ") + Num(kMinSize) + " to " +
+             Num(kMaxSize) +
              "; fit = the largest size up to the\n"
              "                       effect's preview size that fits the destination (default " +
              (d.size == kFitSize ? std::string("fit") : std::string("the preview size")) + ")\n";
-        h += "  --color RRGGBB       text colour (default " + Hex(d.colour) + ")\n"
+        h += "  --color RRGGBB       text colour (default " + Hex(d.colour) +
+             ")\n"
              "  --align left|center  line alignment (default center)\n";
     }
     if (groups & kSceneOptions) {
         h += "destination:\n"
-             "  --width PX           " + std::to_string(kMinExtent) + " to " + std::to_string(kMaxExtent) +
-             " (default " + std::to_string(d.backdrop.width) + ")\n"
-             "  --height PX          " + std::to_string(kMinExtent) + " to " + std::to_string(kMaxExtent) +
-             " (default " + std::to_string(d.backdrop.height) + ")\n"
+             "  --width PX           " +
+             std::to_string(kMinExtent) + " to " + std::to_string(kMaxExtent) + " (default " +
+             std::to_string(d.backdrop.width) +
+             ")\n"
+             "  --height PX          " +
+             std::to_string(kMinExtent) + " to " + std::to_string(kMaxExtent) + " (default " +
+             std::to_string(d.backdrop.height) +
+             ")\n"
              "  --background RRGGBB|transparent  (default " +
              (d.backdrop.transparent ? std::string("transparent") : Hex(d.backdrop.colour)) + ")\n";
     }
     if (groups & kTimeOptions) {
         h += "timing:\n"
-             "  --fps N              frames per second, 1 to 120 (default " + Num(d.fps) + ")\n"
+             "  --fps N              frames per second, 1 to 120 (default " +
+             Num(d.fps) +
+             ")\n"
              "  --duration S         seconds from t = 0 to t = 1, 0.1 to 60 (default " +
-             Num(d.duration) + ")\n"
+             Num(d.duration) +
+             ")\n"
              "  --hold S             extra seconds the last frame stays, 0 to 10 (default " +
              Num(d.hold) + ")\n";
     }
@@ -208,7 +218,8 @@ const CatalogItem& RequireEffect(const CModuleHost& module, const std::string& n
     throw ToolError(kExitInput, msg);
 }
 
-ResolvedText ResolveText(const CModuleHost& module, const std::string& effect, const CommonOptions& o) {
+ResolvedText ResolveText(const CModuleHost& module, const std::string& effect,
+                         const CommonOptions& o) {
     ResolvedText r;
     EffectSample sample = module.Sample(effect);
     if (o.textGiven) {
@@ -243,6 +254,18 @@ ResolvedText ResolveText(const CModuleHost& module, const std::string& effect, c
             return r;
         }
         size = std::max(kMinSize, std::floor(size * 0.95 * 4) / 4);
+    }
+}
+
+void WarnIfTooLarge(ResolvedText& text, const CommonOptions& o, const char* command) {
+    std::unique_ptr<CHostText> laid =
+        LayOutText(*text.font, text.text, TextStyle{0xFFFFFF, o.align});
+    if (laid->Width() > o.backdrop.width || laid->Height() > o.backdrop.height) {
+        fprintf(stderr,
+                "textfx %s: note: the text at %g px is %dx%d, larger than the %dx%d destination; "
+                "--size fit makes it fit\n",
+                command, text.font->Size(), laid->Width(), laid->Height(), o.backdrop.width,
+                o.backdrop.height);
     }
 }
 

@@ -65,7 +65,11 @@ struct ResolvedText {
 };
 // Resolves --text (or the effect's sample text), the font and the size;
 // kFitSize fits the text into the destination with a margin.
-ResolvedText ResolveText(const CModuleHost& module, const std::string& effect, const CommonOptions& opts);
+ResolvedText ResolveText(const CModuleHost& module, const std::string& effect,
+                         const CommonOptions& opts);
+
+// A note on stderr when the text at rest does not fit the destination.
+void WarnIfTooLarge(ResolvedText& text, const CommonOptions& opts, const char* command);
 
 // Number of frames of the timeline: the duration at the frame rate, at least 2.
 int FrameCount(const CommonOptions& opts);
@@ -74,7 +78,8 @@ int FrameCount(const CommonOptions& opts);
 // destination) and hands every frame to sink.
 using FrameSink = std::function<void(size_t index, RgbaImage& frame, const DirtyRectList& damage)>;
 void PlayTimeline(const CModuleHost& module, const std::string& effect, ResolvedText& text,
-                  const CommonOptions& opts, const std::vector<float>& times, const FrameSink& sink);
+                  const CommonOptions& opts, const std::vector<float>& times,
+                  const FrameSink& sink);
 
 // t = i / (n - 1) for i = 0 .. n - 1.
 std::vector<float> EvenTimes(int n);

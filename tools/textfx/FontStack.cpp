@@ -24,9 +24,22 @@ std::mutex& FontconfigLock() {
     return lock;
 }
 
+// Loaded on first use and released at exit.
+class CFontconfig {
+public:
+    CFontconfig() : config(FcInitLoadConfigAndFonts()) {}
+    ~CFontconfig() {
+        if (config != nullptr) {
+            FcConfigDestroy(config);
+        }
+        FcFini();
+    }
+    FcConfig* config;
+};
+
 FcConfig* Config() {
-    static FcConfig* config = FcInitLoadConfigAndFonts();
-    return config;
+    static CFontconfig fontconfig;
+    return fontconfig.config;
 }
 
 std::string FamilyOf(const FcPattern* p, int i) {

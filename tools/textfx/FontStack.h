@@ -59,7 +59,7 @@ private:
 };
 
 // Load flags used for shaping and for drawing glyphs: unhinted outlines, so
-// advances are the design's and glyphs can sit at fractional positions.
+// advances are the font's own and glyphs can sit at fractional positions.
 int GlyphLoadFlags();
 
 } // namespace tool

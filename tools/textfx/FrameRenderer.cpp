@@ -28,7 +28,8 @@ CFrameRenderer::CFrameRenderer(const CModuleHost& module, const std::string& eff
                                CHostText& text, const Backdrop& backdropIn, uint32_t textColourIn,
                                const Playback& playback)
     : effect(effectName), backdrop(backdropIn), textColour(textColourIn) {
-    dest = CImage::New(static_cast<uint32_t>(backdrop.width), static_cast<uint32_t>(backdrop.height));
+    dest =
+        CImage::New(static_cast<uint32_t>(backdrop.width), static_cast<uint32_t>(backdrop.height));
     damage = new DirtyRectList();
     if (dest == nullptr || damage == nullptr) {
         delete dest;
@@ -62,32 +63,32 @@ void CFrameRenderer::Render(float t, RgbaImage* frame) {
     }
     int32_t status = animator->Render(dest, t, damage);
     if (status != 0) {
-        throw ToolError(kExitInternal, "'" + effect + "' failed to render at t = " +
-                                           std::to_string(t) + " (status " +
-                                           std::to_string(status) + ")");
+        throw ToolError(kExitInternal, "'" + effect +
+                                           "' failed to render at t = " + std::to_string(t) +
+                                           " (status " + std::to_string(status) + ")");
     }
     if (frame->width != backdrop.width || frame->height != backdrop.height) {
         *frame = RgbaImage(backdrop.width, backdrop.height);
     }
-    const uint8_t tr = static_cast<uint8_t>(textColour >> 16), tg = static_cast<uint8_t>(textColour >> 8),
-                  tb = static_cast<uint8_t>(textColour);
+    // Colour bytes 0..2 are R, G, B in both pictures, so a pixel is one word.
+    const uint32_t textWord =
+        (textColour >> 16 & 0xFF) | (textColour & 0xFF00) | (textColour & 0xFF) << 16;
     for (int y = 0; y < backdrop.height; ++y) {
-        const uint8_t* src = reinterpret_cast<const uint8_t*>(dest->PixelAt(0, y));
-        uint8_t* out = frame->At(0, y);
-        for (int x = 0; x < backdrop.width; ++x, src += 4, out += 4) {
-            if (!backdrop.transparent) {
-                out[0] = src[0];
-                out[1] = src[1];
-                out[2] = src[2];
-                out[3] = 255;
-            } else if (src[1] == 0) {
-                out[0] = out[1] = out[2] = out[3] = 0;
-            } else {
-                out[0] = tr;
-                out[1] = tg;
-                out[2] = tb;
-                out[3] = CoverageOf(src[1]);
+        const uint32_t* src = dest->PixelAt(0, y);
+        uint32_t* out = reinterpret_cast<uint32_t*>(frame->At(0, y));
+        const int w = backdrop.width;
+        if (!backdrop.transparent) {
+            for (int x = 0; x < w; ++x) {
+                out[x] = src[x] | 0xFF000000u;
             }
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            uint32_t coverage = src[x] >> 8 & 0xFF; // byte 1: all three colour bytes agree
+            out[x] = coverage == 0
+                         ? 0
+                         : static_cast<uint32_t>(CoverageOf(static_cast<uint8_t>(coverage))) << 24 |
+                               textWord;
         }
     }
 }

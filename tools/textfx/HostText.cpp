@@ -21,9 +21,9 @@ namespace {
 // A glyph as FreeType drew it, before it becomes engine records.
 struct Raster {
     GlyphInfo info;
-    int penX = 0;   // whole-pixel pen position from the line's start
-    int left = 0;   // bitmap's left column relative to penX
-    int top = 0;    // bitmap's top row relative to the baseline (negative above)
+    int penX = 0; // whole-pixel pen position from the line's start
+    int left = 0; // bitmap's left column relative to penX
+    int top = 0;  // bitmap's top row relative to the baseline (negative above)
     int width = 0;
     int height = 0;
     std::vector<uint8_t> coverage;
@@ -81,7 +81,8 @@ std::vector<std::pair<size_t, std::string>> SplitLines(const std::string& text) 
     return lines;
 }
 
-std::unique_ptr<CHostText> LayOutText(CFont& font, const std::string& text, const TextStyle& style) {
+std::unique_ptr<CHostText> LayOutText(CFont& font, const std::string& text,
+                                      const TextStyle& style) {
     FT_Face face = font.Face();
     const auto lines = SplitLines(text);
     std::vector<std::vector<Raster>> rasters(lines.size());
@@ -141,8 +142,8 @@ std::unique_ptr<CHostText> LayOutText(CFont& font, const std::string& text, cons
         total += line.size();
     }
     if (total == 0) {
-        throw ToolError(kExitInput, text.empty() ? "the text is empty"
-                                                 : "the text has no visible character");
+        throw ToolError(kExitInput,
+                        text.empty() ? "the text is empty" : "the text has no visible character");
     }
 
     const int asc = font.Ascender(), desc = font.Descender(), lh = font.LineHeight();
@@ -180,13 +181,14 @@ std::unique_ptr<CHostText> LayOutText(CFont& font, const std::string& text, cons
         const int baseline = h.Baseline(static_cast<int>(l));
         for (const Raster& r : rasters[l]) {
             const int x = shiftX + alignOffset[l] + r.penX;
-            CImage* image = CImage::New(static_cast<uint32_t>(r.width), static_cast<uint32_t>(r.height));
+            CImage* image =
+                CImage::New(static_cast<uint32_t>(r.width), static_cast<uint32_t>(r.height));
             if (image == nullptr) {
                 NoMemory();
             }
             h.images.push_back(image);
-            const uint32_t rgb = (style.colour >> 16 & 0xFF) | (style.colour & 0xFF00) |
-                                 (style.colour & 0xFF) << 16;
+            const uint32_t rgb =
+                (style.colour >> 16 & 0xFF) | (style.colour & 0xFF00) | (style.colour & 0xFF) << 16;
             for (int y = 0; y < r.height; ++y) {
                 uint32_t* row = image->PixelAt(0, y);
                 for (int k = 0; k < r.width; ++k) {
@@ -255,7 +257,8 @@ void DrawAtRest(const CHostText& text, RgbaImage* image, int left, int top) {
         const int x0 = left + static_cast<int>(g->x) + px->originX;
         const int y0 = top + static_cast<int>(g->y) + px->originY;
         for (uint32_t y = 0; y < px->height; ++y) {
-            const uint8_t* src = reinterpret_cast<const uint8_t*>(px->PixelAt(0, static_cast<int32_t>(y)));
+            const uint8_t* src =
+                reinterpret_cast<const uint8_t*>(px->PixelAt(0, static_cast<int32_t>(y)));
             for (uint32_t x = 0; x < px->width; ++x, src += 4) {
                 int dx = x0 + static_cast<int>(x), dy = y0 + static_cast<int>(y);
                 if (dx >= 0 && dy >= 0 && dx < image->width && dy < image->height) {

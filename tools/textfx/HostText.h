@@ -40,9 +40,9 @@ struct TextStyle {
 // What the tool knows about each laid-out glyph beyond the engine record.
 struct GlyphInfo {
     uint32_t glyphId = 0;
-    uint32_t cluster = 0;  // byte offset of the glyph's character in the whole text
-    int textLine = 0;      // line of the text it is on, empty lines counted
-    int advance = 0;       // cell width: the pen advance in whole pixels
+    uint32_t cluster = 0; // byte offset of the glyph's character in the whole text
+    int textLine = 0;     // line of the text it is on, empty lines counted
+    int advance = 0;      // cell width: the pen advance in whole pixels
 };
 
 class CHostText {

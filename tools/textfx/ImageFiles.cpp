@@ -81,9 +81,9 @@ std::vector<uint8_t> EncodePng(const RgbaImage& image) {
         throw ToolError(kExitInternal, "libpng failed to encode an image");
     }
     png_set_write_fn(png, &out, PngWrite, PngFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
-                 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 6);
     png_write_info(png, info);
     png_write_image(png, rows.data());
@@ -92,75 +92,91 @@ std::vector<uint8_t> EncodePng(const RgbaImage& image) {
     return out;
 }
 
-std::vector<uint8_t> EncodeAnimatedWebP(const std::vector<RgbaImage>& frames, const WebPTiming& timing,
-                                        int effort) {
-    if (frames.empty()) {
-        throw ToolError(kExitInternal, "no frame to encode");
-    }
-    const int w = frames[0].width, h = frames[0].height;
+CWebPAnimWriter::CWebPAnimWriter(int w, int h, const WebPTiming& timingIn, int effort)
+    : width(w), height(h), timing(timingIn) {
     WebPAnimEncoderOptions options;
-    if (!WebPAnimEncoderOptionsInit(&options)) {
+    if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config)) {
         throw ToolError(kExitInternal, "libwebp version mismatch");
     }
     options.anim_params.loop_count = 0;
     options.allow_mixed = 0;
     options.minimize_size = 0;
-    // Every frame a key frame would cost size; a few sub-frames between keys
-    // keep seeking cheap enough for a preview.
-    options.kmin = 9;
-    options.kmax = 17;
-    WebPConfig config;
-    if (!WebPConfigInit(&config)) {
-        throw ToolError(kExitInternal, "libwebp version mismatch");
-    }
+    // Only the first frame is a key frame: the others are encoded as the
+    // rectangle that changed, which halves the encoding time at the same size.
+    options.kmin = 0;
+    options.kmax = 0;
     config.lossless = 1;
     config.exact = 1;
     config.quality = static_cast<float>(effort);
     config.method = effort >= 90 ? 6 : effort >= 50 ? 4 : effort >= 20 ? 1 : 0;
     config.thread_level = 0;
-    WebPAnimEncoder* enc = WebPAnimEncoderNew(w, h, &options);
-    if (enc == nullptr) {
+    encoder = WebPAnimEncoderNew(w, h, &options);
+    if (encoder == nullptr) {
         throw ToolError(kExitInternal, "libwebp could not start an animation");
     }
-    WebPPicture pic;
-    WebPPictureInit(&pic);
-    pic.use_argb = 1;
-    pic.width = w;
-    pic.height = h;
-    auto fail = [&](const std::string& what) {
-        WebPPictureFree(&pic);
-        std::string detail = WebPAnimEncoderGetError(enc);
-        WebPAnimEncoderDelete(enc);
-        throw ToolError(kExitInternal, "WebP encoding failed (" + what + "): " + detail);
-    };
-    const double frameMs = 1000.0 / timing.fps;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const RgbaImage& f = frames[i];
-        if (f.width != w || f.height != h) {
-            fail("frames differ in size");
-        }
-        if (!WebPPictureImportRGBA(&pic, f.rgba.data(), w * 4)) {
-            fail("import");
-        }
-        int timestamp = static_cast<int>(std::lround(static_cast<double>(i) * frameMs));
-        if (!WebPAnimEncoderAdd(enc, &pic, timestamp, &config)) {
-            fail("frame " + std::to_string(i));
-        }
+    picture = new WebPPicture;
+    WebPPictureInit(picture);
+    picture->use_argb = 1;
+    picture->width = w;
+    picture->height = h;
+}
+
+CWebPAnimWriter::~CWebPAnimWriter() {
+    if (picture != nullptr) {
+        WebPPictureFree(picture);
+        delete picture;
     }
-    double endMs = static_cast<double>(frames.size()) * frameMs + timing.holdSeconds * 1000.0;
-    if (!WebPAnimEncoderAdd(enc, nullptr, static_cast<int>(std::lround(endMs)), nullptr)) {
-        fail("end");
+    WebPAnimEncoderDelete(encoder);
+}
+
+void CWebPAnimWriter::Fail(const std::string& what) {
+    throw ToolError(kExitInternal,
+                    "WebP encoding failed (" + what + "): " + WebPAnimEncoderGetError(encoder));
+}
+
+void CWebPAnimWriter::Add(const RgbaImage& frame) {
+    if (frame.width != width || frame.height != height) {
+        throw ToolError(kExitInternal, "WebP encoding failed: frames differ in size");
+    }
+    if (!WebPPictureImportRGBA(picture, frame.rgba.data(), width * 4)) {
+        Fail("import");
+    }
+    int timestamp =
+        static_cast<int>(std::lround(static_cast<double>(frames) * 1000.0 / timing.fps));
+    if (!WebPAnimEncoderAdd(encoder, picture, timestamp, &config)) {
+        Fail("frame " + std::to_string(frames));
+    }
+    ++frames;
+}
+
+std::vector<uint8_t> CWebPAnimWriter::Finish() {
+    if (frames == 0) {
+        throw ToolError(kExitInternal, "no frame to encode");
+    }
+    double endMs = static_cast<double>(frames) * 1000.0 / timing.fps + timing.holdSeconds * 1000.0;
+    if (!WebPAnimEncoderAdd(encoder, nullptr, static_cast<int>(std::lround(endMs)), nullptr)) {
+        Fail("end");
     }
     WebPData data;
     WebPDataInit(&data);
-    if (!WebPAnimEncoderAssemble(enc, &data)) {
-        fail("assemble");
+    if (!WebPAnimEncoderAssemble(encoder, &data)) {
+        Fail("assemble");
     }
     std::vector<uint8_t> out(data.bytes, data.bytes + data.size);
     WebPDataClear(&data);
-    WebPPictureFree(&pic);
-    WebPAnimEncoderDelete(enc);
     return out;
+}
+
+std::vector<uint8_t> EncodeAnimatedWebP(const std::vector<RgbaImage>& frames,
+                                        const WebPTiming& timing, int effort) {
+    if (frames.empty()) {
+        throw ToolError(kExitInternal, "no frame to encode");
+    }
+    CWebPAnimWriter writer(frames[0].width, frames[0].height, timing, effort);
+    for (const RgbaImage& f : frames) {
+        writer.Add(f);
+    }
+    return writer.Finish();
 }
 
 CAtomicFile::CAtomicFile(const std::string& pathIn) : path(pathIn) {
@@ -242,15 +258,27 @@ void RemoveTree(const std::string& path) {
     ::rmdir(path.c_str());
 }
 
-CAtomicDir::CAtomicDir(const std::string& pathIn, const std::string& markerIn)
+CAtomicDir::CAtomicDir(const std::string& pathIn, const std::string& markerIn, bool createParents)
     : path(TrimSlashes(pathIn)), marker(markerIn) {
     if (path.empty()) {
         throw ToolError(kExitOutput, "cannot write '': not a directory name");
     }
+    if (createParents) {
+        const std::string parent = DirOf(path);
+        for (size_t i = 1; i <= parent.size(); ++i) {
+            if (i == parent.size() || parent[i] == '/') {
+                std::string prefix = parent.substr(0, i);
+                if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
+                    throw ToolError(kExitOutput, "cannot write '" + path + "': " + ErrnoText());
+                }
+            }
+        }
+    }
     struct stat st;
     if (stat(path.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode)) {
-            throw ToolError(kExitOutput, "cannot write '" + path + "': it exists and is not a directory");
+            throw ToolError(kExitOutput,
+                            "cannot write '" + path + "': it exists and is not a directory");
         }
         bool empty = true;
         if (DIR* d = opendir(path.c_str())) {

@@ -4,6 +4,9 @@
 // renamed into place, so an error or an interruption leaves nothing behind.
 #pragma once
 
+#include <webp/encode.h>
+#include <webp/mux.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,10 +21,34 @@ struct WebPTiming {
     double fps = 30;
     double holdSeconds = 0; // extra time the last frame stays
 };
-// effort 0 (fastest) to 100 (smallest); lossless either way, and colours under
-// transparent pixels are kept, so decoding gives back exactly these frames.
-std::vector<uint8_t> EncodeAnimatedWebP(const std::vector<RgbaImage>& frames, const WebPTiming& timing,
-                                        int effort);
+// A looping animation, frame i shown from i / fps. effort 0 (fastest) to 100
+// (smallest); lossless either way, and colours under transparent pixels are
+// kept, so decoding gives back exactly the frames added. Frames are encoded
+// as they are added, so a long animation is never held in memory whole.
+class CWebPAnimWriter {
+public:
+    CWebPAnimWriter(int width, int height, const WebPTiming& timing, int effort);
+    ~CWebPAnimWriter();
+    CWebPAnimWriter(const CWebPAnimWriter&) = delete;
+    CWebPAnimWriter& operator=(const CWebPAnimWriter&) = delete;
+
+    void Add(const RgbaImage& frame);
+    std::vector<uint8_t> Finish();
+
+private:
+    [[noreturn]] void Fail(const std::string& what);
+
+    int width;
+    int height;
+    WebPTiming timing;
+    int frames = 0;
+    WebPConfig config;
+    WebPAnimEncoder* encoder = nullptr;
+    WebPPicture* picture = nullptr;
+};
+
+std::vector<uint8_t> EncodeAnimatedWebP(const std::vector<RgbaImage>& frames,
+                                        const WebPTiming& timing, int effort);
 
 // A file that takes its final name only at Commit.
 class CAtomicFile {
@@ -48,7 +75,8 @@ class CAtomicDir {
 public:
     // marker: a file whose presence shows that an existing directory at path
     // was made by this tool and may be replaced (an empty one may be too).
-    CAtomicDir(const std::string& path, const std::string& marker);
+    // createParents makes the directories above path that are missing.
+    CAtomicDir(const std::string& path, const std::string& marker, bool createParents = false);
     ~CAtomicDir(); // removes the temporary tree unless committed
     CAtomicDir(const CAtomicDir&) = delete;
     CAtomicDir& operator=(const CAtomicDir&) = delete;

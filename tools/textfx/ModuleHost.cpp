@@ -50,8 +50,8 @@ CModuleHost::CModuleHost(const std::string& modulePath) : path(modulePath) {
     EntryProc entryProc = reinterpret_cast<EntryProc>(entry);
     int32_t status = entryProc(&env);
     if (status != 0) {
-        throw ToolError(kExitModule, "the module's entry function failed with status " +
-                                         std::to_string(status));
+        throw ToolError(kExitModule,
+                        "the module's entry function failed with status " + std::to_string(status));
     }
     animList = reinterpret_cast<AnimListProc>(owner->symbols.Find("AnimList_", kProcSymbolType));
     constructor =

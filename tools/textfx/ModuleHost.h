@@ -51,7 +51,8 @@ public:
 
     // Constructor_ through the symbol table; null when the module gives none.
     AnimatorPtr Construct(const std::string& name, AnimTarget* target, TextLayout* layout,
-                          uint32_t directionFlag, uint32_t fadeFlag, uint32_t nameDecidesFade) const;
+                          uint32_t directionFlag, uint32_t fadeFlag,
+                          uint32_t nameDecidesFade) const;
     // Sample text and preview size, read from an animator built without a layout.
     EffectSample Sample(const std::string& name) const;
 

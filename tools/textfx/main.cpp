@@ -1,5 +1,7 @@
 // textfx: a host program of the effects module that shows its effects on
 // any text, font and size.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -46,6 +48,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     tool::InstallInterruptHandler();
+    // Frames are large, short-lived blocks: keeping them on the heap rather
+    // than mapping fresh pages for each saves the page faults of every frame.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     try {
         if (command == "list") {
             return tool::RunList(args);

@@ -1,0 +1,274 @@
+// The textfx program as a user meets it: commands, messages and exit codes,
+// and no half-written output after a failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "Suggest.h"
+#include "ToolError.h"
+#include "ToolTestUtil.h"
+
+namespace {
+
+using namespace tooltest;
+
+struct ErrorCase {
+    std::vector<std::string> args; // "@" in an argument becomes the test's directory
+    int exitCode;
+    const char* message; // expected in stderr
+};
+
+class CliErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(CliErrors, ReportsAndWritesNothing) {
+    const ErrorCase& c = GetParam();
+    TempDir dir;
+    std::vector<std::string> args;
+    for (std::string a : c.args) {
+        size_t at = a.find('@');
+        if (at != std::string::npos) {
+            a.replace(at, 1, dir.Path());
+        }
+        args.push_back(a);
+    }
+    RunResult r = RunTool(args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << "stderr: " << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{}) << "left behind in the output directory";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliErrors,
+    ::testing::Values(
+        // Usage: 2.
+        ErrorCase{{}, tool::kExitUsage, "usage: textfx COMMAND"},
+        ErrorCase{{"paint"}, tool::kExitUsage, "unknown command 'paint'"},
+        ErrorCase{{"render", "-o", "@/a.webp"}, tool::kExitUsage, "which effect?"},
+        ErrorCase{{"render", "Stream"}, tool::kExitUsage, "no output"},
+        ErrorCase{
+            {"render", "Stream", "-o", "@/a.gif"}, tool::kExitUsage, "must end in .webp or .png"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--sparkle"},
+                  tool::kExitUsage,
+                  "unknown option '--sparkle'"},
+        ErrorCase{{"render", "Stream", "-o"}, tool::kExitUsage, "option -o needs a value"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--size", "0"},
+                  tool::kExitUsage,
+                  "--size: 0 is out of range (4 to 400)"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--size", "401"},
+                  tool::kExitUsage,
+                  "--size: 401 is out of range"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--size", "big"},
+                  tool::kExitUsage,
+                  "--size: 'big' is not a number"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--fps", "0"},
+                  tool::kExitUsage,
+                  "--fps: 0 is out of range (1 to 120)"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--fps=500"},
+                  tool::kExitUsage,
+                  "--fps: 500 is out of range"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--width", "15"},
+                  tool::kExitUsage,
+                  "--width: 15 is out of range (16 to 4096)"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--height", "5000"},
+                  tool::kExitUsage,
+                  "--height: 5000 is out of range (16 to 4096)"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--width", "12.5"},
+                  tool::kExitUsage,
+                  "--width: '12.5' is not a whole number"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--duration", "0"},
+                  tool::kExitUsage,
+                  "--duration: 0 is out of range (0.1 to 60)"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.png", "--t", "1.5"},
+                  tool::kExitUsage,
+                  "--t: 1.5 is out of range (0 to 1)"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.png", "--t", "-0.1"},
+                  tool::kExitUsage,
+                  "--t: -0.1 is out of range"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--color", "red"},
+                  tool::kExitUsage,
+                  "--color: 'red' is not a colour"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--align", "right"},
+                  tool::kExitUsage,
+                  "--align: 'right' is neither left nor center"},
+        ErrorCase{{"sheet", "Stream", "-o", "@/s.png", "--frames-count", "1"},
+                  tool::kExitUsage,
+                  "--frames-count: 1 is out of range (2 to 32)"},
+        ErrorCase{{"sheet", "Stream", "-o", "@/s.png", "--frames-count", "33"},
+                  tool::kExitUsage,
+                  "--frames-count: 33 is out of range"},
+        ErrorCase{{"sheet", "Stream", "-o", "@/s.webp"}, tool::kExitUsage, "ending in .png"},
+        ErrorCase{{"gallery"}, tool::kExitUsage, "no output directory"},
+        ErrorCase{
+            {"gallery", "-o", "@/g", "--jobs", "0"}, tool::kExitUsage, "--jobs: 0 is out of range"},
+        // Input: 3.
+        ErrorCase{{"render", "Stream Faed", "-o", "@/a.webp"},
+                  tool::kExitInput,
+                  "unknown effect 'Stream Faed'; did you mean 'Stream Fade'"},
+        ErrorCase{{"render", "pop-up right 2", "-o", "@/a.webp"},
+                  tool::kExitInput,
+                  "did you mean 'Pop-Up Right 2'"},
+        ErrorCase{{"sheet", "Sphear", "-o", "@/s.png"},
+                  tool::kExitInput,
+                  "did you mean 'Sphere' or 'Spread'"},
+        ErrorCase{{"render", "Kaleidoscope Xyz", "-o", "@/a.webp"},
+                  tool::kExitInput,
+                  "'textfx list' shows the catalogue"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--font", "No Such Family Qz"},
+                  tool::kExitInput,
+                  "unknown font family 'No Such Family Qz'"},
+        ErrorCase{{"gallery", "-o", "@/g", "--font", "No Such Family Qz"},
+                  tool::kExitInput,
+                  "unknown font family"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--text", ""},
+                  tool::kExitInput,
+                  "the text is empty"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--text", "  \\n "},
+                  tool::kExitInput,
+                  "the text has no visible character"},
+        // Output: 4.
+        ErrorCase{
+            {"render", "Stream", "-o", "@/missing/a.webp"}, tool::kExitOutput, "cannot write '"},
+        ErrorCase{
+            {"render", "Stream", "--frames", "@/missing/f"}, tool::kExitOutput, "cannot write '"},
+        ErrorCase{
+            {"sheet", "Stream", "-o", "@/missing/s.png"}, tool::kExitOutput, "cannot write '"},
+        ErrorCase{
+            {"gallery", "-o", "/dev/null/g"}, tool::kExitOutput, "cannot write '/dev/null/g'"},
+        // Module: 5.
+        ErrorCase{{"list", "--module", "@/none.so"}, tool::kExitModule, "cannot load the module"}));
+
+TEST(Cli, ExistingNameThatIsADirectoryIsAnOutputError) {
+    TempDir dir;
+    ASSERT_EQ(RunTool({"render", "Stream", "-o", dir.Path() + "/x.webp", "--frames",
+                       dir.File("f.webp"), "--fps", "2", "--duration", "1"})
+                  .exitCode,
+              0);
+    RunResult r = RunTool({"render", "Stream", "-o", dir.File("f.webp")});
+    EXPECT_EQ(r.exitCode, tool::kExitOutput);
+    EXPECT_NE(r.err.find("it is a directory"), std::string::npos) << r.err;
+    // A directory the tool did not make is never replaced.
+    RunResult g = RunTool({"gallery", "-o", dir.Path()});
+    EXPECT_EQ(g.exitCode, tool::kExitOutput);
+    EXPECT_NE(g.err.find("did not make"), std::string::npos) << g.err;
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"f.webp", "x.webp"}));
+}
+
+TEST(Cli, GalleryIsReplacedWhole) {
+    TempDir dir;
+    const std::vector<std::string> small = {"--width", "48",         "--height", "24",     "--fps",
+                                            "2",       "--duration", "0.5",      "--size", "8"};
+    std::vector<std::string> args = {"gallery", "-o", dir.File("a/b/g")};
+    args.insert(args.end(), small.begin(), small.end());
+    RunResult first = RunTool(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(first.out.find("106 animations of 53 effects"), std::string::npos) << first.out;
+    RunResult again = RunTool(args);
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    // Only the gallery is there: no temporary or previous directory beside it.
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"a"});
+    std::vector<uint8_t> html = ReadFile(dir.File("a/b/g/index.html"));
+    std::string page(html.begin(), html.end());
+    EXPECT_NE(page.find("<meta name=\"generator\" content=\"textfx gallery\">"), std::string::npos);
+    EXPECT_NE(page.find("src=\"52-core-exit.webp\""), std::string::npos);
+    EXPECT_TRUE(Exists(dir.File("a/b/g/00-no-animation-entrance.webp")));
+    EXPECT_TRUE(Exists(dir.File("a/b/g/16-pop-up-right-2-exit.webp")));
+}
+
+TEST(Cli, InterruptedGalleryLeavesNothing) {
+    TempDir dir;
+    RunResult r = RunTool({"gallery", "-o", dir.File("g"), "--jobs", "2"}, 700);
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.List(), std::vector<std::string>{});
+}
+
+TEST(Cli, ListShowsTheCatalogueWithFlags) {
+    RunResult r = RunTool({"list"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::vector<std::string> rows;
+    while (std::getline(lines, line)) {
+        rows.push_back(line);
+    }
+    ASSERT_EQ(rows.size(), 55u); // header, 53 entries, summary
+    EXPECT_EQ(rows[1].substr(0, 16), " 0  No Animation");
+    EXPECT_EQ(rows[1].substr(rows[1].size() - 9), "0 1 1 1 0");
+    EXPECT_EQ(rows[36].substr(0, 16), "35  Scatter Fade");
+    EXPECT_EQ(rows[36].substr(rows[36].size() - 9), "1 1 0 1 1");
+    EXPECT_EQ(rows[53].substr(0, 8), "52  Core");
+    EXPECT_EQ(rows[54].substr(0, 11), "53 effects ");
+
+    RunResult names = RunTool({"list", "--names"});
+    ASSERT_EQ(names.exitCode, 0);
+    EXPECT_EQ(std::count(names.out.begin(), names.out.end(), '\n'), 53);
+    EXPECT_EQ(names.out.substr(0, 25), "No Animation\nStream Fade\n");
+}
+
+TEST(Cli, FontsAreSortedAndUnique) {
+    RunResult r = RunTool({"fonts"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<std::string> families;
+    for (std::string f; std::getline(lines, f);) {
+        families.push_back(f);
+    }
+    EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
+    EXPECT_EQ(std::adjacent_find(families.begin(), families.end()), families.end());
+    EXPECT_NE(std::find(families.begin(), families.end(), "DejaVu Sans"), families.end());
+}
+
+TEST(Cli, EveryCommandHasHelp) {
+    for (const char* command : {"list", "fonts", "render", "sheet", "gallery"}) {
+        RunResult r = RunTool({command, "--help"});
+        EXPECT_EQ(r.exitCode, 0) << command;
+        EXPECT_EQ(r.out.rfind(std::string("usage: textfx ") + command, 0), 0u) << r.out;
+    }
+    RunResult r = RunTool({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("exit codes:"), std::string::npos);
+}
+
+TEST(Cli, OutputsAppearComplete) {
+    TempDir dir;
+    RunResult png = RunTool({"render", "Wave", "-o", dir.File("w.png"), "--t", "0.25"});
+    ASSERT_EQ(png.exitCode, 0) << png.err;
+    EXPECT_NE(png.out.find("wrote "), std::string::npos);
+    tool::RgbaImage still = ReadPng(dir.File("w.png"));
+    EXPECT_EQ(still.width, 640);
+    EXPECT_EQ(still.height, 360);
+    RunResult sheet = RunTool({"sheet", "Wave", "-o", dir.File("s.png"), "--frames-count", "4"});
+    ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
+    EXPECT_GT(ReadPng(dir.File("s.png")).width, 4 * 320);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"s.png", "w.png"}));
+}
+
+struct SuggestCase {
+    std::string wanted;
+    std::vector<std::string> nearest;
+};
+
+TEST(Cli, SuggestsNearestNames) {
+    const std::vector<std::string> names = {"Stream Fade",    "Stream",      "Strut",
+                                            "Sphere",         "Sphere Wave", "Pop-Up Right",
+                                            "Pop-Up Right 2", "Core"};
+    const SuggestCase cases[] = {
+        {"stream", {"Stream"}},
+        {"Sphear", {"Sphere"}},
+        {"Streem Fade", {"Stream Fade"}},
+        {"POP-UP RIGHT 2", {"Pop-Up Right 2", "Pop-Up Right"}},
+        {"Shpere", {"Sphere"}},
+        {"Cor", {"Core"}},
+        {"Kaleidoscope", {}},
+    };
+    for (const SuggestCase& c : cases) {
+        EXPECT_EQ(tool::NearestNames(c.wanted, names), c.nearest) << c.wanted;
+    }
+    EXPECT_EQ(tool::EditDistance("Kitten", "sitting"), 3u);
+    EXPECT_EQ(tool::EditDistance("", "abc"), 3u);
+    EXPECT_EQ(tool::EditDistance("ABC", "abc"), 0u);
+}
+
+} // namespace
