@@ -1,5 +1,6 @@
 #include "core/TxAnimator.h"
 
+#include "core/Progress.h"
 #include "core/SafeConvert.h"
 #include "glyph/DImage.h"
 #include "host/CStateSaver.h"
@@ -148,6 +149,14 @@ int32_t CTxAnimator::Invalidate() { return 0; }
 int32_t CTxAnimator::Spare() { return 0; }
 
 uint32_t CTxAnimator::GlyphCount() const { return images.Count(); }
+
+float CTxAnimator::SweepProgress(uint32_t i, float tp) const {
+    if (GlyphCount() == 1) {
+        return ClampProgress(tp);
+    }
+    const float share = (*glyphs)[i]->x / LastGlyphPosition().x;
+    return ClampProgress(static_cast<float>(1.5 * tp - 0.5f * share));
+}
 
 C2Vector CTxAnimator::LastGlyphPosition() const {
     uint32_t n = GlyphCount();

@@ -14,8 +14,8 @@ class CTxAnimator : public CAnimator {
 public:
     // Only the low bytes of the two flags are kept. A non-null layout needs a
     // non-null target (its rectangle is read).
-    CTxAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag, float dirX,
-                float dirY);
+    CTxAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag,
+                float dirX, float dirY);
     ~CTxAnimator() override;
 
     int32_t Prepare(CSpoolGrid* destGrid, float t) override;
@@ -32,6 +32,13 @@ public:
     // Draws glyph index (< GlyphCount()) with its image's current transform and
     // appends its damage rectangle. Always 0.
     int32_t DrawGlyph(uint32_t index, CSpoolGrid* destGrid, DirtyRectList* dirtyRects);
+
+    // t for an entrance (directionFlag non-zero), 1 - t for an exit.
+    float DirectedProgress(float t) const { return directionFlag != 0 ? t : 1.0f - t; }
+    // Glyph i's progress in a sweep across the layout from left to right that
+    // takes two thirds of the animation per glyph: t' for a single glyph,
+    // otherwise 1.5 t' - 0.5 x(i) / x(last) (1.5 t' in double), clamped.
+    float SweepProgress(uint32_t i, float tp) const;
 
     AnimTarget* textTarget = nullptr;
     GlyphList* glyphs = nullptr;

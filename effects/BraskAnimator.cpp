@@ -2,6 +2,7 @@
 // its own parallel track at its offset from the mean line.
 #include "effects/BraskAnimator.h"
 
+#include "core/Progress.h"
 #include <cmath>
 
 #include "glyph/DImage.h"
@@ -10,14 +11,6 @@
 #include "motion/Trig.h"
 
 namespace {
-
-// A non-number counts as 0.
-float ClampUnit(float v) {
-    if (!(v > 0.0f)) {
-        return 0.0f;
-    }
-    return v > 1.0f ? 1.0f : v;
-}
 
 // A unit normal: finite and not the zero vector a path gives where it has
 // no direction of travel.
@@ -165,7 +158,7 @@ int32_t CBraskAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dir
         return buildStatus;
     }
 
-    const float tp = directionFlag != 0 ? t : 1.0f - t;
+    const float tp = DirectedProgress(t);
     const uint32_t n = GlyphCount();
     const float xmin = textMin.x;
     const float width = textMax.x - textMin.x;
@@ -182,7 +175,7 @@ int32_t CBraskAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dir
         if (stagger) {
             p = tp - (rest.x - xmin) / (3.0f * width);
         }
-        p = ClampUnit(p);
+        p = ClampProgress(p);
 
         const C2Vector q = motionPath.PointAt(static_cast<double>(p));
         C2Vector normal = motionPath.NormalAt(static_cast<double>(p));

@@ -2,20 +2,13 @@
 // point-reflected text near the centre into its rest, all at the same pace.
 #include "effects/FlipAnimator.h"
 
+#include "core/Progress.h"
 #include "glyph/DImage.h"
 #include "host/CMath.h"
 #include "host/ErrorWord.h"
 #include "motion/SplinePath.h"
 
 namespace {
-
-// The path is defined only for 0..1; a non-number counts as 0.
-float ClampUnit(float v) {
-    if (!(v > 0.0f)) {
-        return 0.0f;
-    }
-    return v > 1.0f ? 1.0f : v;
-}
 
 int32_t AddPoint(CSplinePath& path, const C2Vector& point, const C2Vector& tangent) {
     int32_t status = path.AddPoint(&point, &tangent);
@@ -37,7 +30,7 @@ int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
     if (glyphs == nullptr || GlyphCount() == 0) {
         return 0;
     }
-    const float tp = directionFlag != 0 ? t : 1.0f - t;
+    const float tp = DirectedProgress(t);
     if (len == 0.0f) {
         // Kept for later frames.
         direction = C2Vector(0.5f, 0.5f);
@@ -57,7 +50,7 @@ int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
     const C2Vector down(0.0f, 0.8f * h);
     const C2Vector up(0.0f, -0.8f * h);
     const C2Vector still(0.0f, 0.0f);
-    const double along = static_cast<double>(ClampUnit(tp));
+    const double along = static_cast<double>(ClampProgress(tp));
 
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];

@@ -2,6 +2,7 @@
 // scaled by its line's eased progress; lines start one after another.
 #include "effects/LineAnimator.h"
 
+#include "core/Progress.h"
 #include "glyph/DImage.h"
 #include "host/CMath.h"
 #include "motion/Interpolator.h"
@@ -10,18 +11,6 @@ namespace {
 
 // Delay between the starts of consecutive lines, in units of progress.
 constexpr float kLineDelay = 0.1f;
-
-// Clamped to 0..1 while still in double, so that no out-of-range value meets
-// the conversion to float; a non-number counts as 0.
-float ClampUnit(double v) {
-    if (!(v > 0.0)) {
-        return 0.0f;
-    }
-    if (v > 1.0) {
-        return 1.0f;
-    }
-    return static_cast<float>(v);
-}
 
 } // namespace
 
@@ -61,7 +50,7 @@ int32_t CLineAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
     const C2Vector u = direction;
     const C2Vector across(-u.y, u.x);
 
-    const float tp = directionFlag != 0 ? t : 1.0f - t;
+    const float tp = DirectedProgress(t);
     // In double, so that the last line reaches exactly 1 at the end whatever
     // the number of lines.
     const double stretched =
@@ -70,7 +59,7 @@ int32_t CLineAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
         const double line = static_cast<double>(lineIndices[i]);
-        const float g = ClampUnit(stretched - static_cast<double>(kLineDelay) * line);
+        const float g = ClampProgress(stretched - static_cast<double>(kLineDelay) * line);
         const float e = static_cast<float>(ease.Evaluate(static_cast<double>(g)));
 
         const C2Vector& rest = restPositions[i];

@@ -1,17 +1,11 @@
 #include "effects/PerspectiveAnimator.h"
 
+#include "core/Progress.h"
 #include "glyph/DImage.h"
 #include "host/CMath.h"
 #include "motion/Interpolator.h"
 
 namespace {
-
-float ClampUnit(float v) {
-    if (!(v >= 0.0f)) {
-        return 0.0f;
-    }
-    return v > 1.0f ? 1.0f : v;
-}
 
 // Lines start 0.1 apart. Stretched progress and line offsets are formed in
 // double: in float the last line of 4, 9, 12, ... lines ends one unit in the
@@ -36,14 +30,14 @@ int32_t CPerspectiveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectLis
     const float halfH = static_cast<float>(destGrid->height) / 2.0f;
     // The line count comes from the engine; in double it cannot overflow.
     const double lines = static_cast<double>(layout->lineCount);
-    const float tp = directionFlag != 0 ? t : 1.0f - t;
+    const float tp = DirectedProgress(t);
     const double stretched = tp * (1.0 + kLineDelay * (lines - 1.0));
     const float reach = CMath::sqrt_(halfW * halfW + halfH * halfH);
     const C2Vector focus = C2Vector(halfW, halfH) + reach * direction;
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
         const double line = static_cast<double>(lineIndices[i]);
-        const float g = ClampUnit(static_cast<float>(stretched - kLineDelay * line));
+        const float g = ClampProgress(static_cast<float>(stretched - kLineDelay * line));
         const float e = static_cast<float>(ease.Evaluate(g));
         image->SetRotation(0.0f, true);
         image->SetPosition(focus + e * ((origin + restPositions[i]) - focus), 0);

@@ -15,7 +15,7 @@ int32_t CPopAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirty
     if (glyphs == nullptr || GlyphCount() == 0) {
         return 0;
     }
-    const float tp = directionFlag != 0 ? t : 1.0f - t;
+    const float tp = DirectedProgress(t);
     // 7t - 11t^2 + 5t^3: reaches 1 at 0.2, overshoots to about 1.379, settles
     // at 1 with zero slope.
     const float s = ((5.0f * tp - 11.0f) * tp + 7.0f) * tp;

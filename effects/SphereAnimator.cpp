@@ -1,20 +1,12 @@
 #include "effects/SphereAnimator.h"
 
+#include "core/Progress.h"
 #include "glyph/DImage.h"
 #include "host/CMath.h"
 #include "host/ErrorWord.h"
 #include "motion/Interpolator.h"
 
 namespace {
-
-// Anything that is not >= 0 (a non-number included) is 0: the progress of a
-// glyph at the focal point can be 0/0 or inf * 0.
-float ClampUnit(float v) {
-    if (!(v >= 0.0f)) {
-        return 0.0f;
-    }
-    return v > 1.0f ? 1.0f : v;
-}
 
 C2Vector DestCentre(const CSpoolGrid& dest) {
     return C2Vector(static_cast<float>(dest.width) / 2.0f, static_cast<float>(dest.height) / 2.0f);
@@ -40,7 +32,7 @@ float LargestDistance(const CTxAnimator& anim, const CSpoolGrid& dest) {
 // it arrives when t' reaches its share of the largest distance.
 float RadialProgress(float maxDistance, const C2Vector& d, float tp) {
     const float dist = CMath::sqrt_(d.x * d.x + d.y * d.y);
-    return ClampUnit(maxDistance / dist * tp);
+    return ClampProgress(maxDistance / dist * tp);
 }
 
 } // namespace
@@ -74,7 +66,7 @@ int32_t CSphereAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
             return status;
         }
     }
-    const float tp = directionFlag != 0 ? t : 1.0f - t;
+    const float tp = DirectedProgress(t);
     const float reach = CMath::sqrt_(centre.SquaredMag());
     const C2Vector focus = centre + reach * direction;
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
@@ -121,7 +113,7 @@ int32_t CSphere3Animator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* d
             return status;
         }
     }
-    const float tp = directionFlag != 0 ? t : 1.0f - t;
+    const float tp = DirectedProgress(t);
     const float reach = CMath::sqrt_(centre.x * centre.x + centre.y * centre.y);
     const C2Vector focus = centre + reach * direction;
     for (uint32_t i = 0; i < GlyphCount(); ++i) {

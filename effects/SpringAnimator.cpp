@@ -90,7 +90,7 @@ int32_t CSpringAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
     if (glyphs == nullptr || GlyphCount() == 0) {
         return 0;
     }
-    const float tp = directionFlag != 0 ? t : 1.0f - t;
+    const float tp = DirectedProgress(t);
     if (prepared == 0) {
         prepared = 1;
         Prepare(destGrid, tp);

@@ -1,23 +1,10 @@
 #include "effects/WipeAndCurtains.h"
 
+#include "core/Progress.h"
 #include "core/SafeConvert.h"
 #include "glyph/DImage.h"
 
 namespace {
-
-float ClampUnit(float v) {
-    if (!(v >= 0.0f)) {
-        return 0.0f;
-    }
-    return v > 1.0f ? 1.0f : v;
-}
-
-double ClampUnit(double v) {
-    if (!(v >= 0.0)) {
-        return 0.0;
-    }
-    return v > 1.0 ? 1.0 : v;
-}
 
 // Consecutive curtain lines start this far apart in the stretched progress.
 constexpr float kLineDelay = 0.3f;
@@ -36,17 +23,10 @@ int32_t CFadeUpAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
     if (GlyphCount() == 0) {
         return 0;
     }
-    const float tp = directionFlag != 0 ? t : 1.0f - t;
-    const bool single = GlyphCount() == 1;
-    const float lastX = LastGlyphPosition().x;
+    const float tp = DirectedProgress(t);
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
-        // A last glyph at x 0 gives an infinite or undefined share: clamped to 0.
-        float g = tp;
-        if (!single) {
-            g = static_cast<float>(1.5 * tp - 0.5f * ((*glyphs)[i]->x / lastX));
-        }
-        g = ClampUnit(g);
+        const float g = SweepProgress(i, tp);
         const float v = static_cast<float>(spring.Evaluate(g));
         image->SetPosition(origin + restPositions[i], 0);
         image->SetOpacity(v, 0);
@@ -80,7 +60,7 @@ int32_t CFadeInAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
                                       : TruncSaturate(lines - 1.0f - static_cast<float>(line));
         const double o = tp + kLineDelay * (stretched - order);
         image->SetPosition(origin + restPositions[i], 0);
-        image->SetOpacity(static_cast<float>(ClampUnit(o)), 0);
+        image->SetOpacity(ClampProgress(o), 0);
         DrawGlyph(i, destGrid, dirtyRects);
     }
     return 0;
