@@ -1,5 +1,8 @@
 #include "core/TxAnimator.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/Progress.h"
 #include "core/SafeConvert.h"
 #include "glyph/DImage.h"
@@ -47,6 +50,113 @@ CiRect Union(const CiRect& a, const CiRect& b) {
     return CiRect(a.top < b.top ? a.top : b.top, a.left < b.left ? a.left : b.left,
                   a.bottom > b.bottom ? a.bottom : b.bottom, a.right > b.right ? a.right : b.right);
 }
+
+// Where the rasteriser may write around a glyph: its bounds widened by one
+// pixel, truncated toward zero and clipped to the destination. The bilinear
+// footprint it draws sits half a glyph pixel off the bounds (which way
+// depends on the rotation) and each destination pixel is sampled at its
+// integer corner, so a pixel of that one-pixel margin can change although it
+// lies outside the rectangle derived from the bounds. The margin's pixels are
+// kept before the draw and compared after it; the damage then grows over
+// those that changed, and is left as derived wherever none did.
+class DrawMargin {
+public:
+    DrawMargin(CSpoolGrid* dest, const CfRect& b, const CiRect& reported) : grid(dest) {
+        if (dest == nullptr || !dest->HasPixels() || !Finite(b)) {
+            return;
+        }
+        const int32_t height = ClampToInt32(static_cast<int64_t>(dest->height));
+        const int32_t width = ClampToInt32(static_cast<int64_t>(dest->width));
+        // The rasteriser's own clipping, to the last rounding.
+        const CiRect area(std::max(TruncSaturate(b.top - 1.0f), 0),
+                          std::max(TruncSaturate(b.left - 1.0f), 0),
+                          std::min(TruncSaturate(b.bottom + 1.0f), height),
+                          std::min(TruncSaturate(b.right + 1.0f), width));
+        if (area.IsEmpty()) {
+            return;
+        }
+        const CiRect inner(std::max(area.top, reported.top), std::max(area.left, reported.left),
+                           std::min(area.bottom, reported.bottom),
+                           std::min(area.right, reported.right));
+        if (inner.IsEmpty()) {
+            Keep(area);
+            return;
+        }
+        Keep(CiRect(area.top, area.left, inner.top, area.right));
+        Keep(CiRect(inner.bottom, area.left, area.bottom, area.right));
+        Keep(CiRect(inner.top, area.left, inner.bottom, inner.left));
+        Keep(CiRect(inner.top, inner.right, inner.bottom, area.right));
+    }
+
+    // reported widened to cover every changed pixel of the margin.
+    CiRect Cover(const CiRect& reported) const {
+        CiRect out = reported;
+        const uint32_t* saved = pixels;
+        for (int s = 0; s < count; ++s) {
+            const Strip& strip = strips[s];
+            const CiRect& r = strip.area;
+            CiRect changed(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
+            if (!strip.kept) {
+                changed = r; // too large to keep: taken as changed
+            } else {
+                for (int32_t y = r.top; y < r.bottom; ++y) {
+                    const uint32_t* row = grid->PixelAt(r.left, y);
+                    for (int32_t x = r.left; x < r.right; ++x, ++saved) {
+                        if (row[x - r.left] != *saved) {
+                            changed = CiRect(std::min(changed.top, y), std::min(changed.left, x),
+                                             std::max(changed.bottom, y + 1),
+                                             std::max(changed.right, x + 1));
+                        }
+                    }
+                }
+            }
+            if (!changed.IsEmpty()) {
+                out = Union(out, changed);
+            }
+        }
+        return out;
+    }
+
+private:
+    struct Strip {
+        CiRect area;
+        bool kept;
+    };
+
+    void Keep(const CiRect& r) {
+        if (r.IsEmpty()) {
+            return;
+        }
+        Strip& strip = strips[count++];
+        strip.area = r;
+        const uint64_t n =
+            static_cast<uint64_t>(r.bottom - r.top) * static_cast<uint64_t>(r.right - r.left);
+        strip.kept = n <= kMarginPixels - used;
+        if (!strip.kept) {
+            return;
+        }
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            const uint32_t* row = grid->PixelAt(r.left, y);
+            for (int32_t x = r.left; x < r.right; ++x) {
+                pixels[used++] = row[x - r.left];
+            }
+        }
+    }
+
+    static bool Finite(const CfRect& r) {
+        return std::isfinite(r.top) && std::isfinite(r.left) && std::isfinite(r.bottom) &&
+               std::isfinite(r.right);
+    }
+
+    // Enough for the margin of any glyph up to about a thousand pixels a side.
+    static constexpr uint32_t kMarginPixels = 2048;
+
+    CSpoolGrid* grid;
+    Strip strips[4];
+    int count = 0;
+    uint32_t used = 0;
+    uint32_t pixels[kMarginPixels];
+};
 
 } // namespace
 
@@ -154,6 +264,11 @@ float CTxAnimator::SweepProgress(uint32_t i, float tp) const {
     if (GlyphCount() == 1) {
         return ClampProgress(tp);
     }
+    // A glyph the engine has since dropped from its list is not drawn; its
+    // record may be gone, so it is not read.
+    if (glyphs == nullptr || i >= glyphs->Count() || (*glyphs)[i] == nullptr) {
+        return ClampProgress(tp);
+    }
     const float share = (*glyphs)[i]->x / LastGlyphPosition().x;
     return ClampProgress(static_cast<float>(1.5 * tp - 0.5f * share));
 }
@@ -194,13 +309,16 @@ int32_t CTxAnimator::DrawGlyph(uint32_t index, CSpoolGrid* destGrid, DirtyRectLi
             grid->originX = 0;
             grid->originY = 0;
         }
-        if (destGrid != nullptr) {
-            image->Draw(1, destGrid);
-        }
-        CfRect b = image->TransformedBounds();
+        // Drawing does not move the glyph, so its bounds can be had first.
+        const CfRect b = image->TransformedBounds();
         CiRect now(TruncSaturate(b.top), TruncSaturate(b.left),
                    TruncSaturate(static_cast<double>(b.bottom) + 0.99),
                    TruncSaturate(static_cast<double>(b.right) + 0.99));
+        if (destGrid != nullptr) {
+            const DrawMargin margin(destGrid, b, now);
+            image->Draw(1, destGrid);
+            now = margin.Cover(now);
+        }
         CiRect before = g->prevDamage;
         // Only a rectangle of neither height nor width means "never drawn"; a
         // line of width still counts as covered area.

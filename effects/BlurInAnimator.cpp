@@ -1,5 +1,7 @@
 #include "effects/BlurInAnimator.h"
 
+#include <algorithm>
+
 #include "core/SafeConvert.h"
 #include "glyph/BlurKernel.h"
 #include "host/CAppl.h"
@@ -106,12 +108,18 @@ int32_t CBlurInAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         return 0;
     }
     // The filter reads the text image through its active area: starting that
-    // area at the first row inside the destination skips the rows above.
-    const int64_t skipped = static_cast<int64_t>(band.top) - top;
+    // area at the first row inside the destination skips the rows above. The
+    // image holds the text from row textFirstRow on; should the target have
+    // moved up since it was built, that row lands lower in the band.
+    const int64_t skipped = static_cast<int64_t>(band.top) - top - textFirstRow;
+    CiRect drawn = band;
+    if (skipped < 0) {
+        drawn.top = ClampToInt32(static_cast<int64_t>(band.top) - skipped);
+    }
     const CiRect source = textImage->TotalArea();
-    destGrid->SetActiveArea(band);
+    destGrid->SetActiveArea(drawn);
     textImage->SetActiveArea(
-        CiRect(ClampToInt32(skipped), source.left, source.bottom, source.right));
+        CiRect(ClampToInt32(skipped > 0 ? skipped : 0), source.left, source.bottom, source.right));
     kernel.BlurImage(destGrid, textImage);
     textImage->SetActiveArea(source);
     destGrid->SetActiveArea(total);
@@ -127,12 +135,22 @@ void CBlurInAnimator::BuildTextImage(CSpoolGrid* destGrid) {
     if (height < 0 || height > UINT32_MAX) {
         return;
     }
-    textImage = NewTextImage(destGrid->width, static_cast<uint32_t>(height));
+    // Text row i lands on destination row top + i, so only the rows from -top
+    // to the destination's height - top can ever be seen. Keeping just those
+    // bounds the image by the destination (it is as wide as this destination
+    // already) however far off the layout or the target lies.
+    const int64_t top = textTarget != nullptr ? textTarget->rect.top : 0;
+    const int64_t first = std::clamp<int64_t>(-top, 0, height);
+    const int64_t last =
+        std::clamp<int64_t>(static_cast<int64_t>(destGrid->height) - top, first, height);
+    textFirstRow = static_cast<uint32_t>(first);
+    textImage = NewTextImage(destGrid->width, static_cast<uint32_t>(last - first));
     if (textImage == nullptr) {
         return;
     }
     const int32_t left = textTarget != nullptr ? textTarget->rect.left : 0;
-    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+    // Never past the engine's count: it may have shortened its list since.
+    for (uint32_t i = 0; i < GlyphCount() && i < glyphs->Count(); ++i) {
         const LayoutGlyph* g = (*glyphs)[i];
         CSpoolGrid* grid = g != nullptr ? g->glyphGrid : nullptr;
         if (grid == nullptr) {
@@ -144,7 +162,7 @@ void CBlurInAnimator::BuildTextImage(CSpoolGrid* destGrid) {
         const int32_t y = TruncSaturate(g->y + 0.5f);
         CImStSaver saver(grid, grid->LogicalOrigin(), 1);
         grid->originX = ClampToInt32(static_cast<int64_t>(x) + saver.savedOriginX);
-        grid->originY = ClampToInt32(static_cast<int64_t>(y) + saver.savedOriginY);
+        grid->originY = ClampToInt32(static_cast<int64_t>(y) + saver.savedOriginY - first);
         CiRect textArea;
         CiRect glyphArea;
         if (!CSpoolGrid::SetupAreas(textImage, grid, &textArea, &glyphArea)) {

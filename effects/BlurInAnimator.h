@@ -15,6 +15,9 @@ public:
 
     CImage* textImage = nullptr;
     int32_t textImageBuilt = 0;
+    // The text row that row 0 of textImage holds: only the rows that can land
+    // on the destination are kept.
+    uint32_t textFirstRow = 0;
 
 private:
     void BuildTextImage(CSpoolGrid* destGrid);

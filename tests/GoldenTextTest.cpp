@@ -200,7 +200,7 @@ const CrcCase kCrcCases[] = {
     {"lines_partial_opacity", 60, 52, SeveralLinesMultiColour, PartialOpacity, 0x811F84D6u,
      0x4843F07Fu},
     {"mixed_backdrop", 72, 40, MixedOnBackdrop, Untouched, 0xBB4949F8u, 0x6F2783BBu},
-    {"mixed_scaled_rotated", 72, 40, MixedOnBackdrop, ScaledAndRotated, 0x4454F936u, 0x2B312956u},
+    {"mixed_scaled_rotated", 72, 40, MixedOnBackdrop, ScaledAndRotated, 0x4454F936u, 0xB5B9BD2Eu},
     {"mixed_per_glyph", 72, 40, MixedOnBackdrop, PerGlyphTransforms, 0x3596A758u, 0x1C95B6E0u},
 };
 

@@ -1,0 +1,90 @@
+// The engine may shorten its glyph list after an animator was built (the
+// draw step reads the count again for every glyph). No effect may then read
+// a slot past the new count: the engine can have freed or reused the records
+// those slots pointed to. Here the slots past the count are cleared, so a
+// read of one is a null dereference rather than a silent stale value.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/TxAnimator.h"
+#include "plugin/Catalog.h"
+#include "plugin/Exports.h"
+#include "tests/fixture/GlyphFixture.h"
+
+namespace {
+
+class ShortenedLayoutTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShortenedLayoutTest, NoSlotPastTheCountIsRead) {
+    const char* name = kAnimCatalog[GetParam()].name;
+    for (uint32_t direction : {0u, 1u}) {
+        fixture::Scene scene(64, 48);
+        scene.SetTarget(CiRect(4, 3, 44, 60));
+        scene.AddLines({4, 2}, 2.0f, 3.0f, 10.0f, 18.0f, fixture::LetterFMulti(7, 9, 1));
+        CAnimator* anim =
+            Constructor(name, scene.Target(), scene.Layout(), direction, 1, 0.0f, 0, 0);
+        ASSERT_NE(anim, nullptr) << name;
+        const auto* text = dynamic_cast<const CTxAnimator*>(anim);
+        ASSERT_NE(text, nullptr);
+        ASSERT_EQ(text->GlyphCount(), 6u);
+        // A first frame with the whole list, so that set-up done on first use
+        // has happened, then the engine drops the last two glyphs.
+        EXPECT_EQ(anim->Render(scene.Dest(), 0.5f, scene.Damage()), 0);
+        GlyphList* list = scene.Layout()->glyphList;
+        list->Remove(4, 2);
+        ASSERT_EQ(list->Count(), 4u);
+        list->Data()[4] = nullptr;
+        list->Data()[5] = nullptr;
+        for (float t : {0.0f, 0.3f, 0.7f, 1.0f}) {
+            scene.ClearDamage();
+            EXPECT_EQ(anim->Render(scene.Dest(), t, scene.Damage()), 0) << name;
+            EXPECT_LE(scene.Damage()->Count(), 4u) << name << " t " << t;
+        }
+        EXPECT_EQ(anim->Invalidate(), 0);
+        EXPECT_EQ(anim->Render(scene.Dest(), 0.5f, scene.Damage()), 0) << name;
+        delete anim;
+        // The scene deletes its records through its own list of them.
+    }
+}
+
+std::string EntryName(const testing::TestParamInfo<int>& info) {
+    std::string out;
+    for (const char* p = kAnimCatalog[info.param].name; *p != '\0'; ++p) {
+        const char c = *p;
+        const bool alnum =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        out.push_back(alnum ? c : '_');
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, ShortenedLayoutTest, testing::Range(0, kCatalogEffects),
+                         EntryName);
+
+// A list shortened before the first frame, when the Blur effect composes its
+// text: only the glyphs still listed are composed. The slots past the count
+// point at a decoy record here, so that composing one would show.
+TEST(ShortenedLayoutTest, BlurComposesOnlyListedGlyphs) {
+    fixture::Scene scene(64, 48);
+    scene.AddLines({3}, 2.0f, 3.0f, 12.0f, 18.0f, fixture::Box(8, 8, 0xFFFFFFFFu));
+    fixture::Scene decoys(64, 48);
+    decoys.AddLines({1}, 40.0f, 3.0f, 12.0f, 18.0f, fixture::Box(8, 8, 0xFFFFFFFFu));
+    CAnimator* anim = Constructor("Blur", scene.Target(), scene.Layout(), 1, 0, 0.0f, 0, 0);
+    ASSERT_NE(anim, nullptr);
+    GlyphList* list = scene.Layout()->glyphList;
+    list->Remove(1, 2);
+    list->Data()[1] = decoys.Glyph(0);
+    list->Data()[2] = decoys.Glyph(0);
+    scene.ClearDest(0);
+    // Progress 1 as an entrance: no blur, the text exactly as composed.
+    EXPECT_EQ(anim->Render(scene.Dest(), 1.0f, scene.Damage()), 0);
+    // Glyph 0 covers columns 2..9, the decoy would cover 40..47.
+    EXPECT_NE(*scene.Dest()->PixelAt(5, 6), 0u);
+    EXPECT_EQ(*scene.Dest()->PixelAt(17, 6), 0u);
+    EXPECT_EQ(*scene.Dest()->PixelAt(43, 6), 0u);
+    delete anim;
+}
+
+} // namespace
