@@ -5,6 +5,7 @@
 #include <random>
 
 #include "host/CImage.h"
+#include "host/CSpoolGrid.h"
 
 namespace bench {
 namespace {
@@ -24,29 +25,29 @@ float DistanceToSegment(float px, float py, const Stroke& s) {
     return std::sqrt(ex * ex + ey * ey);
 }
 
-// A letter-like shape: a few thick strokes inside a transparent margin, with
-// one pixel of analytic antialiasing at every edge, like rendered text.
-ReferenceGlyph MakeGlyph(std::mt19937& rng) {
+// A letter-like shape of the given size: two to four thick strokes inside a
+// transparent margin, with one pixel of analytic antialiasing at every edge,
+// like rendered text. Transparent pixels keep the glyph's colour, as a text
+// rasteriser that writes one colour and a coverage does.
+ReferenceGlyph MakeShape(std::mt19937& rng, uint32_t width, uint32_t height, Colouring colouring) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     ReferenceGlyph g;
-    g.width = 36 + rng() % 9;  // 36..44
-    g.height = 44 + rng() % 9; // 44..52
-    const float margin = 4.0f;
-    const float w = static_cast<float>(g.width) - 2 * margin;
-    const float h = static_cast<float>(g.height) - 2 * margin;
+    g.width = width;
+    g.height = height;
+    const float margin = std::max(1.0f, 0.08f * static_cast<float>(std::min(width, height)));
+    const float w = static_cast<float>(width) - 2 * margin;
+    const float h = static_cast<float>(height) - 2 * margin;
+    const float thickness = static_cast<float>(std::min(width, height));
     Stroke strokes[4];
     const int count = 2 + static_cast<int>(rng() % 3);
     for (int i = 0; i < count; ++i) {
         strokes[i] = {margin + w * unit(rng), margin + h * unit(rng), margin + w * unit(rng),
-                      margin + h * unit(rng), 2.0f + 2.5f * unit(rng)};
+                      margin + h * unit(rng), thickness * (0.05f + 0.06f * unit(rng))};
     }
     const uint32_t colour = rng() & 0x00FFFFFFu;
-    // One glyph in five shades from top to bottom, which takes the sampler's
-    // general path instead of the one-colour shortcuts.
-    const bool shaded = rng() % 5 == 0;
-    g.pixels.resize(static_cast<size_t>(g.width) * g.height);
-    for (uint32_t y = 0; y < g.height; ++y) {
-        for (uint32_t x = 0; x < g.width; ++x) {
+    g.pixels.resize(static_cast<size_t>(width) * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
             float d = 1e9f;
             for (int i = 0; i < count; ++i) {
                 const float di =
@@ -56,17 +57,35 @@ ReferenceGlyph MakeGlyph(std::mt19937& rng) {
             const float cover = std::min(std::max(0.5f - d, 0.0f), 1.0f);
             const uint32_t alpha = static_cast<uint32_t>(cover * 255.0f + 0.5f);
             uint32_t c = colour;
-            if (shaded) {
-                const uint32_t shade = (y * 255) / g.height;
-                c = (colour & 0x00FFFF00u) | shade;
+            if (colouring == Colouring::kMany) {
+                // Every neighbour differs in two channels: the general sampler.
+                const uint32_t r = (x * 255u) / width;
+                const uint32_t gr = (y * 255u) / height;
+                c = (colour & 0x000000FFu) | (gr << 8) | (r << 16);
             }
-            g.pixels[static_cast<size_t>(y) * g.width + x] = (alpha << 24) | c;
+            g.pixels[static_cast<size_t>(y) * width + x] = (alpha << 24) | c;
         }
     }
     return g;
 }
 
+// The shape generator of the first reference frame: sizes 36..44 by 44..52,
+// one glyph in five shaded from top to bottom.
+ReferenceGlyph MakeGlyph(std::mt19937& rng) {
+    const uint32_t width = 36 + rng() % 9;
+    const uint32_t height = 44 + rng() % 9;
+    const bool shaded = rng() % 5 == 0;
+    return MakeShape(rng, width, height, shaded ? Colouring::kMany : Colouring::kOne);
+}
+
 } // namespace
+
+uint32_t DestinationPixel(uint32_t x, uint32_t y) {
+    const uint32_t r = (x * 255u) / 1920u;
+    const uint32_t g = (y * 255u) / 1080u;
+    const uint32_t b = ((x >> 3) ^ (y >> 3)) & 0x3Fu;
+    return 0xFF000000u | (r << 16) | (g << 8) | (0x40u + b);
+}
 
 ReferenceFrame MakeReferenceFrame(const FrameOptions& options) {
     std::mt19937 rng(options.seed);
@@ -87,6 +106,35 @@ ReferenceFrame MakeReferenceFrame(const FrameOptions& options) {
     return frame;
 }
 
+std::vector<ReferenceGlyph> MakeGlyphShapes(uint32_t seed, uint32_t count, uint32_t width,
+                                            uint32_t height, Colouring colouring) {
+    std::mt19937 rng(seed);
+    std::vector<ReferenceGlyph> glyphs;
+    for (uint32_t i = 0; i < count; ++i) {
+        glyphs.push_back(MakeShape(rng, width, height, colouring));
+    }
+    return glyphs;
+}
+
+std::vector<GlyphPlacement> MakePlacements(uint32_t seed, uint32_t count, Motion motion) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<GlyphPlacement> placements;
+    for (uint32_t i = 0; i < count; ++i) {
+        GlyphPlacement p;
+        p.x = std::floor(unit(rng) * 1920.0f) + unit(rng);
+        p.y = std::floor(unit(rng) * 1080.0f) + unit(rng);
+        if (motion != Motion::kTranslate) {
+            p.scale = 0.5f * std::pow(4.0f, unit(rng)); // 0.5..2, as many shrink as grow
+        }
+        if (motion == Motion::kRotateScale) {
+            p.rotation = 3.14159265f * (2.0f * unit(rng) - 1.0f);
+        }
+        placements.push_back(p);
+    }
+    return placements;
+}
+
 CImage* NewGlyphImage(const ReferenceGlyph& glyph) {
     CImage* img = CImage::New(glyph.width, glyph.height);
     if (img == nullptr) {
@@ -99,6 +147,96 @@ CImage* NewGlyphImage(const ReferenceGlyph& glyph) {
         }
     }
     return img;
+}
+
+ReferenceLayout::ReferenceLayout(uint32_t seed) {
+    target.rect = CiRect(0, 0, static_cast<int32_t>(kHeight), static_cast<int32_t>(kWidth));
+    target.modeTag[0] = 'N';
+    target.modeTag[1] = 'o';
+    target.modeTag[2] = 'n';
+    target.modeTag[3] = 'e';
+    list = new GlyphList();
+    layout.glyphList = list;
+    dest = CImage::New(kWidth, kHeight);
+    damage = new DirtyRectList();
+    if (list == nullptr || dest == nullptr || damage == nullptr) {
+        return;
+    }
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            *dest->PixelAt(static_cast<int32_t>(x), static_cast<int32_t>(y)) =
+                DestinationPixel(x, y);
+        }
+    }
+
+    // An alphabet of 62 letters of a 48-pixel font: bitmaps 16..36 wide and
+    // 24..46 tall, one colour, set on a common baseline.
+    std::mt19937 rng(seed);
+    std::vector<ReferenceGlyph> alphabet;
+    for (int i = 0; i < 62; ++i) {
+        const uint32_t w = 16 + rng() % 21;
+        const uint32_t h = 24 + rng() % 23;
+        alphabet.push_back(MakeShape(rng, w, h, Colouring::kOne));
+        for (uint32_t& p : alphabet.back().pixels) {
+            p = (p & 0xFF000000u) | 0x00F4F0E8u; // the text colour
+        }
+    }
+    const uint32_t kLines = 6;
+    const uint32_t kPerLine = 50;
+    const float kLineHeight = 64.0f;
+    const float kTop = 300.0f;
+    for (uint32_t line = 0; line < kLines; ++line) {
+        float x = 150.0f;
+        for (uint32_t k = 0; k < kPerLine; ++k) {
+            const ReferenceGlyph& letter = alphabet[rng() % alphabet.size()];
+            CImage* image = NewGlyphImage(letter);
+            CSpoolGrid* cell = new CSpoolGrid(letter.width + 4, 64);
+            LayoutGlyph* g = new LayoutGlyph();
+            if (image == nullptr || cell == nullptr || g == nullptr) {
+                delete image;
+                delete cell;
+                delete g;
+                return;
+            }
+            // One y per line (a new y starts a line); the cell's origin sets
+            // each letter on the baseline.
+            cell->originX = -2;
+            cell->originY = -static_cast<int32_t>(8 + 46 - letter.height);
+            g->cellGrid = cell;
+            g->glyphGrid = image;
+            g->x = x;
+            g->y = kTop + kLineHeight * static_cast<float>(line);
+            glyphImages.push_back(image);
+            cellGrids.push_back(cell);
+            glyphs.push_back(g);
+            list->Append(&g, 1);
+            glyphArea += static_cast<uint64_t>(letter.width) * letter.height;
+            x += static_cast<float>(letter.width + 4);
+        }
+    }
+    layout.lineCount = static_cast<int32_t>(kLines);
+    ready = true;
+}
+
+ReferenceLayout::~ReferenceLayout() {
+    for (LayoutGlyph* g : glyphs) {
+        delete g;
+    }
+    for (CImage* image : glyphImages) {
+        delete image;
+    }
+    for (CSpoolGrid* cell : cellGrids) {
+        delete cell;
+    }
+    delete list;
+    delete dest;
+    delete damage;
+}
+
+void ReferenceLayout::ClearDamage() {
+    if (damage != nullptr && damage->Count() != 0) {
+        damage->Remove(0, damage->Count());
+    }
 }
 
 } // namespace bench

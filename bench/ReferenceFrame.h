@@ -1,20 +1,33 @@
-// The reference frame the raster benchmarks share: about 300 antialiased
-// glyphs of roughly 40 by 48 pixels, made in code from a seed, laid out in
-// lines over a 1920 by 1080 destination with a scale, a rotation and an
-// opacity each. The same seed always gives the same frame.
+// Seeded workloads the benchmarks share, made in code so that no font or file
+// is needed and the same seed always gives the same pixels:
+//
+//   MakeReferenceFrame  about 300 antialiased glyphs of roughly 40 by 48
+//                       pixels laid out in lines over 1920 by 1080, each with
+//                       a scale, a rotation and an opacity;
+//   MakeGlyphShapes     glyphs of one size (20x40, 50x50, 100x100, ...),
+//                       one-colour or many-colour, and MakePlacements to
+//                       scatter them over the destination under one family
+//                       of transforms;
+//   ReferenceLayout     the engine records of a laid-out text (about 300
+//                       glyphs of a 48-pixel font on 1920 by 1080) for
+//                       driving whole effects through the exported
+//                       Constructor.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "host/Records.h"
+
 class CImage;
+class CSpoolGrid;
 
 namespace bench {
 
 struct ReferenceGlyph {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::vector<uint32_t> pixels; // row-major, alpha in bits 24-31
+    std::vector<uint32_t> pixels; // row-major, alpha in bits 24-31, not premultiplied
     float x = 0.0f;               // destination point of the glyph's centre
     float y = 0.0f;
     float scale = 1.0f;
@@ -39,7 +52,75 @@ struct FrameOptions {
 
 ReferenceFrame MakeReferenceFrame(const FrameOptions& options = FrameOptions());
 
+enum class Colouring {
+    kOne,  // one colour per glyph, only the coverage varies
+    kMany, // the colour changes from pixel to pixel
+};
+
+enum class Motion {
+    kTranslate,   // scale 1, no rotation, fractional positions
+    kScale,       // scale 0.5 to 2, no rotation
+    kRotateScale, // any angle, scale 0.5 to 2
+};
+
+// Where and how one glyph of a set is drawn: its centre on the destination,
+// its scale and its angle (radians).
+struct GlyphPlacement {
+    float x = 0.0f;
+    float y = 0.0f;
+    float scale = 1.0f;
+    float rotation = 0.0f;
+};
+
+// count glyph shapes of width by height pixels. The pixels depend only on the
+// seed, the size and the colouring, so every motion draws the same glyphs.
+std::vector<ReferenceGlyph> MakeGlyphShapes(uint32_t seed, uint32_t count, uint32_t width,
+                                            uint32_t height, Colouring colouring);
+// count placements scattered over a 1920 by 1080 destination (some glyphs
+// are clipped at its edges).
+std::vector<GlyphPlacement> MakePlacements(uint32_t seed, uint32_t count, Motion motion);
+
+// The fixed destination content every engine draws over: opaque, and not one
+// colour, so that blending cannot be skipped.
+uint32_t DestinationPixel(uint32_t x, uint32_t y);
+
 // An engine image holding the glyph's pixels (null when it cannot be made).
 CImage* NewGlyphImage(const ReferenceGlyph& glyph);
+
+// Engine records of about 300 glyphs of a 48-pixel font in lines across a
+// 1920 by 1080 destination: target, layout, glyph records with their grids,
+// destination and damage list, owned the way the engine owns them.
+class ReferenceLayout {
+public:
+    explicit ReferenceLayout(uint32_t seed = 3);
+    ~ReferenceLayout();
+    ReferenceLayout(const ReferenceLayout&) = delete;
+    ReferenceLayout& operator=(const ReferenceLayout&) = delete;
+
+    bool Ready() const { return ready; }
+    AnimTarget* Target() { return &target; }
+    TextLayout* Layout() { return &layout; }
+    CImage* Dest() { return dest; }
+    DirtyRectList* Damage() { return damage; }
+    uint32_t GlyphCount() const { return static_cast<uint32_t>(glyphs.size()); }
+    // Covered glyph pixels at rest (width times height, summed).
+    uint64_t GlyphArea() const { return glyphArea; }
+    void ClearDamage();
+
+    static constexpr uint32_t kWidth = 1920;
+    static constexpr uint32_t kHeight = 1080;
+
+private:
+    AnimTarget target;
+    TextLayout layout;
+    GlyphList* list = nullptr;
+    std::vector<LayoutGlyph*> glyphs;
+    std::vector<CImage*> glyphImages;
+    std::vector<CSpoolGrid*> cellGrids;
+    CImage* dest = nullptr;
+    DirtyRectList* damage = nullptr;
+    uint64_t glyphArea = 0;
+    bool ready = false;
+};
 
 } // namespace bench

@@ -38,9 +38,6 @@ private:
     bool armed = true;
 };
 
-constexpr uint32_t kPixelBytes = 4;
-constexpr uint32_t kBorderAlphaClear = 0x00FFFFFFu;
-
 // Origin members are host values of any size; moving one by a pixel must
 // not overflow.
 int32_t Decrement(int32_t v) { return v == INT32_MIN ? v : v - 1; }
@@ -140,7 +137,12 @@ int32_t CDImage::BuildScratch() {
         }
         guard.Disarm();
     }
-    if (scratch->Resize(image->width + 2, image->height + 2, 0, 0, 0) != kStatusOk) {
+    // A rebuild for a new opacity keeps the size: resizing would only trade
+    // the pixel storage for a fresh block of the same size, once per glyph
+    // per frame in a fade.
+    const bool sized = scratch->HasPixels() && scratch->width == image->width + 2 &&
+                       scratch->height == image->height + 2;
+    if (!sized && scratch->Resize(image->width + 2, image->height + 2, 0, 0, 0) != kStatusOk) {
         return kStatusImageFailure;
     }
     scratch->originX = Decrement(image->originX);
@@ -164,23 +166,14 @@ void CDImage::CopyWithOpacity(const CNavigator& glyph, const CNavigator& scratch
     }
     int32_t m = TruncSaturate(opacity * 256.0f);
     m = m < 0 ? 0 : (m > 256 ? 256 : m);
-    const uint32_t w = glyph.width;
-    const int32_t h = static_cast<int32_t>(glyph.height);
-    for (int32_t r = 0; r < h; ++r) {
-        const uint32_t* source = PixelRow(glyph, r);
-        uint32_t* dest = PixelRow(scratchNav, r + 1);
-        raster::CopyRowWithOpacity(dest + 1, source, w, static_cast<uint32_t>(m));
-        dest[0] = dest[1] & kBorderAlphaClear;
-        dest[w + 1] = dest[w] & kBorderAlphaClear;
-    }
-    const uint32_t* first = PixelRow(scratchNav, 1);
-    const uint32_t* last = PixelRow(scratchNav, h);
-    uint32_t* top = PixelRow(scratchNav, 0);
-    uint32_t* bottom = PixelRow(scratchNav, h + 1);
-    for (uint32_t k = 0; k < w + 2; ++k) {
-        top[k] = first[k] & kBorderAlphaClear;
-        bottom[k] = last[k] & kBorderAlphaClear;
-    }
+    const raster::ScratchFill job{PixelRow(scratchNav, 0),
+                                  static_cast<ptrdiff_t>(scratchNav.pitch),
+                                  PixelRow(glyph, 0),
+                                  static_cast<ptrdiff_t>(glyph.pitch),
+                                  glyph.width,
+                                  glyph.height,
+                                  static_cast<uint32_t>(m)};
+    raster::Kernels().fillScratch(job);
 }
 
 int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid) {
@@ -230,24 +223,19 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid) {
             const uint32_t b = static_cast<uint32_t>(map.b);
             const uint32_t x0 = static_cast<uint32_t>(left);
             const uint32_t y0 = static_cast<uint32_t>(top);
-            uint32_t rowU = static_cast<uint32_t>(map.e) + raster::kFixedOne + a * x0 + b * y0 +
-                            raster::kFixedHalf;
-            uint32_t rowV = static_cast<uint32_t>(map.f) + raster::kFixedOne + a * y0 - b * x0 +
-                            raster::kFixedHalf;
-            const uint32_t stepV = 0u - b;
-            const int32_t count = right - left;
-            if (b == 0) {
-                for (int32_t y = 0; y < bottom - top; ++y) {
-                    raster::DrawSpanLevel(PixelRow(destNav, y), count, rowU, rowV, a, view);
-                    rowV += a;
-                }
-            } else {
-                for (int32_t y = 0; y < bottom - top; ++y) {
-                    raster::DrawSpan(PixelRow(destNav, y), count, rowU, rowV, a, stepV, view);
-                    rowU += b;
-                    rowV += a;
-                }
-            }
+            const uint32_t rowU = static_cast<uint32_t>(map.e) + raster::kFixedOne + a * x0 +
+                                  b * y0 + raster::kFixedHalf;
+            const uint32_t rowV = static_cast<uint32_t>(map.f) + raster::kFixedOne + a * y0 -
+                                  b * x0 + raster::kFixedHalf;
+            const raster::GlyphRows job{PixelRow(destNav, 0),
+                                        static_cast<ptrdiff_t>(destNav.pitch),
+                                        right - left,
+                                        bottom - top,
+                                        rowU,
+                                        rowV,
+                                        a,
+                                        b};
+            raster::Kernels().drawRows(job, view);
         }
     }
     destGrid->SetActiveArea(CiRect(0, 0, destHeight, destWidth));

@@ -1,13 +1,33 @@
-// Per-pixel kernels of the glyph rasteriser: applying the opacity to a row,
-// bilinear sampling of the bordered scratch image, blending over the
-// destination, and the span loop that strings them together. Plain functions
-// of their inputs that never allocate; every result is exact integer
-// arithmetic, so a vectorised variant can sit beside these and be tested
-// against them pixel for pixel.
+// Per-pixel kernels of the glyph rasteriser and the blur: filling the
+// bordered scratch image with the opacity applied, finding the inside run of
+// a destination row, bilinear sampling of the scratch image and blending
+// over the destination, and the blur's row filter. Plain functions of their
+// inputs that never allocate; every result is exact integer arithmetic.
 //
-// Pixels are 32-bit values, alpha in bits 24-31, colour not premultiplied.
-// All pixel arithmetic is unsigned modulo 2^32; the two-channels-per-word
-// lerp relies on that wrap-around and must not be rewritten in signed types.
+// The functions in this header are the plain reference versions. Faster
+// variants (RasterSse2.cpp, RasterAvx2.cpp, BlurSse2.cpp, BlurAvx2.cpp) sit
+// behind one interface, KernelSet, chosen once per process for the machine
+// (KernelDispatch.cpp); tests/RasterKernelEquivalenceTest.cpp runs every
+// variant against these on many random cases and requires identical pixels.
+//
+// Pixels are 32-bit values, alpha in bits 24-31, colour not premultiplied
+// (the blur's source is premultiplied). All pixel arithmetic is unsigned
+// modulo 2^32; the two-channels-per-word lerp relies on that wrap-around and
+// must not be rewritten in signed types.
+//
+// Rounding, written down once. Per 8-bit channel, every formula of the
+// rasteriser reduces to one of
+//     lerp(p, q, f, r) = p + floor(((q - p) * f + r) / 256),  r in {0, 128}
+//     blend(d, s, a)   = d + floor((s - d) * a / 256)
+// whose results always lie between their two operands, so no carry or
+// borrow ever crosses into a neighbouring channel of a packed word. That is
+// what lets the vector variants compute them in 16-bit lanes modulo 2^16:
+// bits 8-15 of (q - p) * f + r taken modulo 2^16 are floor(... / 256)
+// modulo 256, and p plus that, modulo 256, is the exact result. The blur's
+// "over", ((d * k) >> 8) + s kept to 8 bits, needs no more than 16 bits.
+// The bilinear sample of a neighbourhood whose four colours are equal is
+// the lerp with r = 0 on the alpha and the common colour; otherwise r = 128
+// on every channel. Identical neighbourhoods fall out of either.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +85,7 @@ inline uint32_t ScaleAlpha(uint32_t pixel, uint32_t m) {
     return (pixel & kColourMask) | ((((pixel >> kAlphaShift) * m) >> 8) << kAlphaShift);
 }
 
+// One glyph row into the scratch image with its alpha scaled by m / 256.
 inline void CopyRowWithOpacity(uint32_t* dest, const uint32_t* source, uint32_t count, uint32_t m) {
     if (m == 256u) {
         std::memcpy(dest, source, static_cast<size_t>(count) * sizeof(uint32_t));
@@ -72,6 +93,49 @@ inline void CopyRowWithOpacity(uint32_t* dest, const uint32_t* source, uint32_t 
     }
     for (uint32_t k = 0; k < count; ++k) {
         dest[k] = ScaleAlpha(source[k], m);
+    }
+}
+
+// The bordered scratch image of a glyph of width by height pixels (both at
+// least 1), (width + 2) by (height + 2): scratch (r + 1, k + 1) is glyph
+// (r, k) with its alpha scaled by m / 256; the border repeats the colour of
+// its nearest interior pixel (corners the diagonal one) with alpha 0.
+struct ScratchFill {
+    uint32_t* scratch;      // scratch pixel (0, 0)
+    ptrdiff_t scratchPitch; // bytes
+    const uint32_t* glyph;  // glyph pixel (0, 0)
+    ptrdiff_t glyphPitch;   // bytes
+    uint32_t width;
+    uint32_t height;
+    uint32_t m; // 0..256
+};
+
+inline uint32_t* ScratchRow(const ScratchFill& job, uint32_t r) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(job.scratch) +
+                                       static_cast<ptrdiff_t>(r) * job.scratchPitch);
+}
+inline const uint32_t* GlyphRow(const ScratchFill& job, uint32_t r) {
+    return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(job.glyph) +
+                                             static_cast<ptrdiff_t>(r) * job.glyphPitch);
+}
+
+// Rows first, each with its two border pixels, then the top and bottom
+// border rows from the first and last rows.
+inline void FillScratchReference(const ScratchFill& job) {
+    const uint32_t w = job.width;
+    for (uint32_t r = 0; r < job.height; ++r) {
+        uint32_t* dest = ScratchRow(job, r + 1);
+        CopyRowWithOpacity(dest + 1, GlyphRow(job, r), w, job.m);
+        dest[0] = dest[1] & kColourMask;
+        dest[w + 1] = dest[w] & kColourMask;
+    }
+    const uint32_t* first = ScratchRow(job, 1);
+    const uint32_t* last = ScratchRow(job, job.height);
+    uint32_t* top = ScratchRow(job, 0);
+    uint32_t* bottom = ScratchRow(job, job.height + 1);
+    for (uint32_t k = 0; k < w + 2; ++k) {
+        top[k] = first[k] & kColourMask;
+        bottom[k] = last[k] & kColourMask;
     }
 }
 
@@ -147,57 +211,310 @@ TEXTFX_RASTER_INLINE void SampleAndBlend(uint32_t* dest, uint32_t p00, uint32_t 
     *dest = s >= kOpaque ? s : BlendPixel(*dest, s);
 }
 
-// One destination row of count pixels from dest[0]; the scratch point of
-// dest[0] is (u, v) and each next pixel adds (du, dv). Skips to the first
-// pixel whose point lies inside the scratch image, then samples and blends
-// until the first point outside: the footprint is convex, so nothing of the
-// glyph lies beyond it.
-inline void DrawSpan(uint32_t* dest, int32_t count, uint32_t u, uint32_t v, uint32_t du,
-                     uint32_t dv, const ScratchView& src) {
+// Samples and blends count destination pixels from dest[0], every one of
+// whose points lies inside the scratch image: the point of dest[0] is
+// (u, v) and each next pixel adds (du, dv), modulo 2^32.
+inline void DrawRunReference(uint32_t* dest, int32_t count, uint32_t u, uint32_t v, uint32_t du,
+                             uint32_t dv, const ScratchView& src) {
     // Locals, not the view's members: the stores to dest could alias them
     // and would force a reload every pixel.
     const uint8_t* const pixels = src.pixels;
     const ptrdiff_t pitch = src.pitch;
-    const uint32_t uMax = src.uMax;
-    const uint32_t vMax = src.vMax;
-    uint32_t* const end = dest + count;
-    while (dest < end && ((u > uMax) | (v > vMax))) {
-        ++dest;
-        u += du;
-        v += dv;
-    }
-    for (; dest < end; ++dest, u += du, v += dv) {
-        if ((u > uMax) | (v > vMax)) {
-            return;
-        }
+    for (int32_t i = 0; i < count; ++i, u += du, v += dv) {
         const uint8_t* p0 = pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch +
                             static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
         const uint8_t* p1 = p0 + pitch;
-        SampleAndBlend(dest, LoadPixel(p0), LoadPixel(p0 + 4), LoadPixel(p1), LoadPixel(p1 + 4), u,
-                       v);
+        SampleAndBlend(dest + i, LoadPixel(p0), LoadPixel(p0 + 4), LoadPixel(p1), LoadPixel(p1 + 4),
+                       u, v);
     }
 }
 
-// DrawSpan for a row along which v does not change (no rotation): the same
-// pixels and values, with the two scratch rows fixed for the whole span.
-inline void DrawSpanLevel(uint32_t* dest, int32_t count, uint32_t u, uint32_t v, uint32_t du,
-                          const ScratchView& src) {
-    if (v > src.vMax) {
-        return; // no point of this row is inside
-    }
-    const uint32_t uMax = src.uMax;
-    const uint8_t* const row0 = src.pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch;
-    const uint8_t* const row1 = row0 + src.pitch;
-    uint32_t* const end = dest + count;
-    while (dest < end && u > uMax) {
-        ++dest;
+// The pixels [first, end) of a destination row of count pixels that the row
+// loop samples: it skips to the first pixel whose point is inside the
+// scratch image, then samples until the first point outside (the footprint
+// is convex, so nothing of the glyph lies beyond it). first == end when the
+// row draws nothing.
+struct InsideRun {
+    int32_t first;
+    int32_t end;
+};
+
+inline bool PointInside(uint32_t u, uint32_t v, uint32_t uMax, uint32_t vMax) {
+    return u <= uMax && v <= vMax;
+}
+
+// The run found by stepping one pixel at a time, exactly as the row loop is
+// defined: the reference for FindInsideRun.
+inline InsideRun FindInsideRunByStepping(int32_t count, uint32_t u, uint32_t v, uint32_t du,
+                                         uint32_t dv, uint32_t uMax, uint32_t vMax) {
+    int32_t k = 0;
+    while (k < count && !PointInside(u, v, uMax, vMax)) {
+        ++k;
         u += du;
+        v += dv;
     }
-    for (; dest < end && u <= uMax; ++dest, u += du) {
-        const ptrdiff_t at = static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
-        SampleAndBlend(dest, LoadPixel(row0 + at), LoadPixel(row0 + at + 4), LoadPixel(row1 + at),
-                       LoadPixel(row1 + at + 4), u, v);
+    const int32_t first = k;
+    while (k < count && PointInside(u, v, uMax, vMax)) {
+        ++k;
+        u += du;
+        v += dv;
+    }
+    return InsideRun{first, k};
+}
+
+namespace detail {
+
+// The k in [0, count) for which 0 <= c + k * d <= limit, as [lo, hi]
+// (lo > hi when there is none), where c + k * d never leaves the 32-bit
+// signed range over the row. Double division is exact here: numerators are
+// below 2^33 in magnitude, so a quotient that is not an integer stays more
+// than its rounding error away from the next integer, and floor/ceil of the
+// rounded quotient are those of the true one.
+TEXTFX_RASTER_INLINE void SolveLinear(int64_t c, int64_t d, int64_t limit, int64_t count,
+                                      int64_t* lo, int64_t* hi) {
+    if (d == 0) {
+        const bool all = c >= 0 && c <= limit;
+        *lo = all ? 0 : count;
+        *hi = all ? count - 1 : -1;
+        return;
+    }
+    double a, b; // k >= a and k <= b, both real
+    if (d > 0) {
+        a = static_cast<double>(-c) / static_cast<double>(d);
+        b = static_cast<double>(limit - c) / static_cast<double>(d);
+    } else {
+        a = static_cast<double>(c - limit) / static_cast<double>(-d);
+        b = static_cast<double>(c) / static_cast<double>(-d);
+    }
+    // Clamp before converting: the bounds can lie far outside the row.
+    const double top = static_cast<double>(count);
+    const double first = a <= 0.0 ? 0.0 : (a >= top ? top : a);
+    const double last = b < 0.0 ? -1.0 : (b >= top ? top - 1.0 : b);
+    int64_t l = static_cast<int64_t>(first);
+    if (static_cast<double>(l) < first) {
+        ++l; // ceil
+    }
+    const int64_t h = last < 0.0 ? -1 : static_cast<int64_t>(last); // floor
+    *lo = l;
+    *hi = h;
+}
+
+TEXTFX_RASTER_INLINE bool StaysInInt32(int64_t c, int64_t d, int64_t count) {
+    const int64_t end = c + d * (count - 1);
+    return end >= INT32_MIN && end <= INT32_MAX;
+}
+
+} // namespace detail
+
+// The same run as FindInsideRunByStepping, computed directly from the
+// linear mapping: a handful of operations per row instead of one step per
+// pixel outside the glyph. A row along which a coordinate wraps around the
+// 32-bit range (only when the scale is tiny) is stepped instead. uMax and
+// vMax must be below 2^31.
+TEXTFX_RASTER_INLINE InsideRun FindInsideRun(int32_t count, uint32_t u, uint32_t v, uint32_t du,
+                                             uint32_t dv, uint32_t uMax, uint32_t vMax) {
+    if (count <= 0) {
+        return InsideRun{0, 0};
+    }
+    // A coordinate modulo 2^32 read as signed: unsigned u <= uMax < 2^31
+    // holds exactly when the signed value lies in 0..uMax.
+    const int64_t cu = static_cast<int32_t>(u);
+    const int64_t cv = static_cast<int32_t>(v);
+    const int64_t su = static_cast<int32_t>(du);
+    const int64_t sv = static_cast<int32_t>(dv);
+    const int64_t n = count;
+    if (!detail::StaysInInt32(cu, su, n) || !detail::StaysInInt32(cv, sv, n)) {
+        return FindInsideRunByStepping(count, u, v, du, dv, uMax, vMax);
+    }
+    int64_t loU, hiU, loV, hiV;
+    detail::SolveLinear(cu, su, uMax, n, &loU, &hiU);
+    detail::SolveLinear(cv, sv, vMax, n, &loV, &hiV);
+    const int64_t lo = loU > loV ? loU : loV;
+    const int64_t hi = hiU < hiV ? hiU : hiV;
+    if (lo > hi) {
+        return InsideRun{count, count};
+    }
+    return InsideRun{static_cast<int32_t>(lo), static_cast<int32_t>(hi + 1)};
+}
+
+// The destination area of one glyph and the mapping into its scratch image:
+// destination pixel (x, y) of the area has the scratch point
+// (u + a * x + b * y, v - b * x + a * y), modulo 2^32, before the inside
+// test (the border and the half-pixel offsets are already in u and v).
+struct GlyphRows {
+    uint32_t* dest;      // pixel (0, 0) of the area
+    ptrdiff_t destPitch; // bytes from one destination row to the next
+    int32_t width;       // of the area, at least 1
+    int32_t height;
+    uint32_t u;
+    uint32_t v;
+    uint32_t a;
+    uint32_t b;
+};
+
+// The destination rows a glyph covers lie a whole destination row apart and
+// are rarely in cache: a glyph drawn into a large frame waits on memory more
+// than it computes, and a glyph of text is only a few cache lines wide. The
+// first kPrefetchRows rows of the area are asked for before the first is
+// drawn, so that their misses overlap, and each drawn row asks for the row
+// kPrefetchRows below it, over the same columns. Only hints: no pixel
+// depends on them.
+constexpr int32_t kPrefetchRows = 6;
+constexpr int32_t kPixelsPerLine = 16;
+
+TEXTFX_RASTER_INLINE void Prefetch(const uint8_t* row, int32_t first, int32_t end) {
+#if defined(__GNUC__)
+    const uint32_t* p = reinterpret_cast<const uint32_t*>(row);
+    for (int32_t x = first; x < end + kPixelsPerLine - 1; x += kPixelsPerLine) {
+        __builtin_prefetch(p + (x < end ? x : end - 1), 1, 3);
+    }
+#else
+    (void)row;
+    (void)first;
+    (void)end;
+#endif
+}
+
+TEXTFX_RASTER_INLINE void PrefetchArea(const GlyphRows& job) {
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(job.dest);
+    const int32_t rows = job.height < kPrefetchRows ? job.height : kPrefetchRows;
+    for (int32_t y = 0; y < rows; ++y, row += job.destPitch) {
+        Prefetch(row, 0, job.width);
     }
 }
+
+TEXTFX_RASTER_INLINE void PrefetchRun(const GlyphRows& job, int32_t y, const uint8_t* row,
+                                      const InsideRun& run) {
+    if (y + kPrefetchRows < job.height) {
+        Prefetch(row + kPrefetchRows * job.destPitch, run.first, run.end);
+    }
+}
+
+// Every row of a glyph: its inside run, sampled and blended. This loop, with
+// FindInsideRun and DrawRunReference, is the whole per-pixel work of a
+// glyph's draw; the variants repeat it around their own run kernels.
+inline void DrawRowsReference(const GlyphRows& job, const ScratchView& src) {
+    uint8_t* row = reinterpret_cast<uint8_t*>(job.dest);
+    uint32_t u = job.u;
+    uint32_t v = job.v;
+    const uint32_t du = job.a;
+    const uint32_t dv = 0u - job.b;
+    PrefetchArea(job);
+    for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, u += job.b, v += job.a) {
+        const InsideRun run = FindInsideRun(job.width, u, v, du, dv, src.uMax, src.vMax);
+        if (run.first < run.end) {
+            PrefetchRun(job, y, row, run);
+            const uint32_t k = static_cast<uint32_t>(run.first);
+            DrawRunReference(reinterpret_cast<uint32_t*>(row) + run.first, run.end - run.first,
+                             u + k * du, v + k * dv, du, dv, src);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Blur row filter (the record and its configuration are in BlurKernel.h).
+
+// The weights carry 12 fraction bits: 4096 * 255 still fits a channel sum.
+constexpr int kBlurFractionBits = 12;
+// BlendOver leaves alpha 0 and 1 alone and copies from here up.
+constexpr uint32_t kBlurNotComposited = 0x01FFFFFFu;
+constexpr uint32_t kBlurCopiedFrom = 0xFE000001u;
+
+inline uint32_t Channel(uint32_t pixel, int j) { return (pixel >> (8 * j)) & 0xFFu; }
+
+// BlendOver as a value: the new destination for destination d and a source
+// s above kBlurNotComposited (premultiplied "over" on the colour bytes).
+inline uint32_t BlurOver(uint32_t d, uint32_t s) {
+    if (s >= kBlurCopiedFrom) {
+        return s;
+    }
+    const uint32_t k = 255u - (s >> 24);
+    return ((((Channel(d, 0) * k) >> 8) + Channel(s, 0)) & 0xFFu) |
+           (((((Channel(d, 1) * k) >> 8) + Channel(s, 1)) & 0xFFu) << 8) |
+           (((((Channel(d, 2) * k) >> 8) + Channel(s, 2)) & 0xFFu) << 16);
+}
+
+// What a blur row filter needs of the kernel record.
+struct BlurRowParams {
+    const uint32_t* weights; // 256 entries
+    uint32_t width;          // 1..4096
+    uint32_t halfWidth;      // (width - 1) >> 1
+};
+
+// Filters a source row of count pixels (the row extended with copies of its
+// end pixels) with the running sums and blends the first outCount
+// (<= count) outputs over dest.
+inline void BlurRowReference(const BlurRowParams& k, uint32_t* dest, const uint32_t* source,
+                             uint32_t count, uint32_t outCount) {
+    if (count == 0 || outCount == 0) {
+        return;
+    }
+    const uint32_t* weights = k.weights;
+    const uint32_t half = k.halfWidth;
+    // Window pixels from the output pixel to the right end, the pixel included.
+    const uint32_t ahead = k.width - half;
+    const uint32_t last = count - 1;
+    uint32_t c[4] = {0, 0, 0, 0};
+    for (int j = 0; j < 4; ++j) {
+        c[j] += weights[Channel(source[0], j)] * half;
+    }
+    const uint32_t inside = ahead < count ? ahead : count;
+    for (uint32_t i = 0; i < inside; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            c[j] += weights[Channel(source[i], j)];
+        }
+    }
+    if (ahead > count) {
+        for (int j = 0; j < 4; ++j) {
+            c[j] += weights[Channel(source[last], j)] * (ahead - count);
+        }
+    }
+    for (uint32_t i = 0; i < outCount; ++i) {
+        uint32_t out = 0;
+        for (int j = 0; j < 4; ++j) {
+            out |= ((c[j] >> kBlurFractionBits) & 0xFFu) << (8 * j);
+        }
+        if (out > kBlurNotComposited) {
+            dest[i] = BlurOver(dest[i], out);
+        }
+        const uint32_t entering = (ahead <= last - i) ? i + ahead : last;
+        const uint32_t leaving = (i >= half) ? i - half : 0;
+        for (int j = 0; j < 4; ++j) {
+            c[j] += weights[Channel(source[entering], j)] - weights[Channel(source[leaving], j)];
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The interface every variant implements.
+
+using DrawRowsFn = void (*)(const GlyphRows& job, const ScratchView& src);
+using FillScratchFn = void (*)(const ScratchFill& job);
+using BlurRowFn = void (*)(const BlurRowParams& k, uint32_t* dest, const uint32_t* source,
+                           uint32_t count, uint32_t outCount);
+
+struct KernelSet {
+    const char* name; // "scalar", "sse2", "avx2"
+    DrawRowsFn drawRows;
+    FillScratchFn fillScratch;
+    BlurRowFn blurRow;
+};
+
+// The set every draw and blur uses: the widest the machine runs, unless a
+// test or benchmark chose another.
+const KernelSet& Kernels();
+// Every set this build can run on this machine, the plain reference first;
+// returns how many were written (at most max).
+int AvailableKernelSets(const KernelSet** out, int max);
+// Makes set the one Kernels() returns; null goes back to the automatic choice.
+void UseKernelSet(const KernelSet* set);
+
+// The variants, for the dispatcher and the equivalence test. A variant's
+// Supported() tells whether the machine (and the operating system) runs it.
+const KernelSet& ScalarKernels();
+bool Sse2Supported();
+const KernelSet& Sse2Kernels();
+bool Avx2Supported();
+const KernelSet& Avx2Kernels();
 
 } // namespace raster

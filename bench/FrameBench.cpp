@@ -1,0 +1,155 @@
+// Whole frames: every catalogue effect, built through the exported
+// Constructor on the reference layout (about 300 glyphs of a 48-pixel font
+// on 1920 by 1080), rendered at t = 0.25, 0.5 and 0.75.
+//
+//   full  draws into the destination.
+//   bare  renders the same frames into a destination of the same size that
+//         has no pixel storage: every setter, path, bounds and damage step
+//         runs and the navigators open, but they give no pixels, so no
+//         destination pixel loop runs (the scratch rebuilds of fading
+//         glyphs still do).
+//   null  (where the kernels sit behind the kernel-set interface) draws
+//         into the real destination with kernels that do nothing: the
+//         whole frame except the per-pixel loops themselves (glyph rows,
+//         opacity copies, blur rows).
+// null / full (else bare / full) is the share of a frame spent outside the
+// pixel loops. The full runs also report Mpx, the pixels sampled per frame,
+// counted once before timing.
+//
+// Successive iterations alternate between t and t + 0.001, as a host's
+// successive frames do, so that opacities change and fading glyphs rebuild
+// their scratch images every frame instead of only once.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/Workloads.h"
+#include "core/Animator.h"
+#if defined(TEXTFX_BENCH_KERNEL_SETS)
+#include "glyph/RasterKernels.h"
+#endif
+#include "host/CImage.h"
+#include "host/CSpoolGrid.h"
+#include "plugin/Catalog.h"
+#include "plugin/Exports.h"
+
+namespace bench {
+namespace {
+
+enum class FrameKind { kFull, kBare, kNull };
+
+const char* KindName(FrameKind k) {
+    return k == FrameKind::kFull ? "full" : k == FrameKind::kBare ? "bare" : "null";
+}
+
+struct FrameWorkload {
+    std::string effect;
+    float t;
+    FrameKind kind;
+};
+
+#if defined(TEXTFX_BENCH_KERNEL_SETS)
+void NoRows(const raster::GlyphRows&, const raster::ScratchView&) {}
+void NoCopy(const raster::ScratchFill&) {}
+void NoBlur(const raster::BlurRowParams&, uint32_t*, const uint32_t*, uint32_t, uint32_t) {}
+const raster::KernelSet kNullKernels{"null", NoRows, NoCopy, NoBlur};
+
+// Counts the pixels the rows sample and the blur rows write, and draws
+// them with the set that was active before.
+const raster::KernelSet* realKernels = nullptr;
+uint64_t countedPixels = 0;
+void CountRows(const raster::GlyphRows& job, const raster::ScratchView& src) {
+    uint32_t u = job.u;
+    uint32_t v = job.v;
+    for (int32_t y = 0; y < job.height; ++y, u += job.b, v += job.a) {
+        const raster::InsideRun run =
+            raster::FindInsideRun(job.width, u, v, job.a, 0u - job.b, src.uMax, src.vMax);
+        countedPixels += static_cast<uint64_t>(run.end - run.first);
+    }
+    realKernels->drawRows(job, src);
+}
+void CountCopy(const raster::ScratchFill& job) { realKernels->fillScratch(job); }
+void CountBlur(const raster::BlurRowParams& k, uint32_t* dest, const uint32_t* source,
+               uint32_t count, uint32_t outCount) {
+    countedPixels += outCount;
+    realKernels->blurRow(k, dest, source, count, outCount);
+}
+const raster::KernelSet kCountingKernels{"counting", CountRows, CountCopy, CountBlur};
+
+uint64_t PixelsOfFrame(CAnimator* animator, CSpoolGrid* dest, float t, ReferenceLayout& layout) {
+    realKernels = &raster::Kernels();
+    countedPixels = 0;
+    raster::UseKernelSet(&kCountingKernels);
+    animator->Render(dest, t, layout.Damage());
+    raster::UseKernelSet(nullptr);
+    layout.ClearDamage();
+    return countedPixels;
+}
+#endif
+
+std::vector<FrameWorkload>& FrameWorkloads() {
+    static std::vector<FrameWorkload> workloads;
+    return workloads;
+}
+
+void BM_Frame(benchmark::State& state, const FrameWorkload* w) {
+    ReferenceLayout layout;
+    if (!layout.Ready()) {
+        state.SkipWithError("the layout could not be made");
+        return;
+    }
+    CAnimator* animator =
+        Constructor(w->effect.c_str(), layout.Target(), layout.Layout(), 1, 0, 1.0f, 0, 1);
+    if (animator == nullptr) {
+        state.SkipWithError("Constructor gave no animator");
+        return;
+    }
+    CSpoolGrid storageless(ReferenceLayout::kWidth, ReferenceLayout::kHeight);
+    CSpoolGrid* dest =
+        w->kind == FrameKind::kBare ? &storageless : static_cast<CSpoolGrid*>(layout.Dest());
+    // The first frame prepares the effect and builds the scratch images.
+    animator->Render(layout.Dest(), w->t, layout.Damage());
+    layout.ClearDamage();
+#if defined(TEXTFX_BENCH_KERNEL_SETS)
+    if (w->kind == FrameKind::kFull) {
+        state.counters["Mpx"] =
+            1e-6 * static_cast<double>(PixelsOfFrame(animator, layout.Dest(), w->t, layout));
+    }
+    raster::UseKernelSet(w->kind == FrameKind::kNull ? &kNullKernels : nullptr);
+#endif
+    bool odd = false;
+    for (auto _ : state) {
+        animator->Render(dest, odd ? w->t + 0.001f : w->t, layout.Damage());
+        layout.ClearDamage();
+        odd = !odd;
+        benchmark::ClobberMemory();
+    }
+#if defined(TEXTFX_BENCH_KERNEL_SETS)
+    raster::UseKernelSet(nullptr);
+#endif
+    delete animator;
+}
+
+const bool kRegistered = [] {
+    for (int i = 0; i < kCatalogEffects; ++i) {
+        const std::string name = kAnimCatalog[i].name;
+        for (float t : {0.25f, 0.5f, 0.75f}) {
+            FrameWorkloads().push_back(FrameWorkload{name, t, FrameKind::kFull});
+            FrameWorkloads().push_back(FrameWorkload{name, t, FrameKind::kBare});
+#if defined(TEXTFX_BENCH_KERNEL_SETS)
+            FrameWorkloads().push_back(FrameWorkload{name, t, FrameKind::kNull});
+#endif
+        }
+    }
+    for (const FrameWorkload& w : FrameWorkloads()) {
+        char progress[16];
+        std::snprintf(progress, sizeof progress, "t%.2f", static_cast<double>(w.t));
+        benchmark::RegisterBenchmark(
+            ("Frame/" + w.effect + "/" + progress + "/" + KindName(w.kind)).c_str(), BM_Frame, &w)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
+
+} // namespace
+} // namespace bench

@@ -1,0 +1,251 @@
+#include "bench/Workloads.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <tuple>
+
+#include "motion/Trig.h"
+
+namespace bench {
+namespace {
+
+constexpr uint32_t kGlyphCount = 300;
+constexpr uint32_t kShapeSeed = 20261221u;
+constexpr uint32_t kPlacementSeed = 1221u;
+
+const char* ColouringName(Colouring c) { return c == Colouring::kOne ? "one" : "many"; }
+
+const char* MotionName(Motion m) {
+    switch (m) {
+    case Motion::kTranslate:
+        return "translate";
+    case Motion::kScale:
+        return "scale";
+    default:
+        return "rotscale";
+    }
+}
+
+// The library conventions sample at pixel centres; ours maps the pixel's
+// corner and adds a one-pixel border and just under half a pixel, so glyph
+// pixel S lands where destination pixel Q + T(S - A - 0.5) is. In centre
+// coordinates that is p = Q + 0.5 + T(m - A - 1).
+struct Transform {
+    double cs, sn; // scale * cos, scale * sin
+    double ax, ay; // anchor + 1
+    double qx, qy; // position + 0.5
+};
+
+Transform TransformOf(const ReferenceGlyph& g, const GlyphPlacement& p) {
+    Transform t;
+    // The same sine and cosine as the rasteriser, so the angle matches exactly.
+    t.cs = static_cast<double>(p.scale) * trig::Cos(p.rotation);
+    t.sn = static_cast<double>(p.scale) * trig::Sin(p.rotation);
+    t.ax = 0.5 * g.width + 1.0;
+    t.ay = 0.5 * g.height + 1.0;
+    t.qx = static_cast<double>(p.x) + 0.5;
+    t.qy = static_cast<double>(p.y) + 0.5;
+    return t;
+}
+
+} // namespace
+
+const std::vector<GlyphWorkload>& GlyphWorkloads() {
+    static const std::vector<GlyphWorkload> workloads = [] {
+        std::vector<GlyphWorkload> out;
+        const uint32_t sizes[3][2] = {{20, 40}, {50, 50}, {100, 100}};
+        for (Motion m : {Motion::kTranslate, Motion::kScale, Motion::kRotateScale}) {
+            for (const auto& size : sizes) {
+                for (Colouring c : {Colouring::kOne, Colouring::kMany}) {
+                    GlyphWorkload w;
+                    w.name = std::to_string(size[0]) + "x" + std::to_string(size[1]) + "-" +
+                             ColouringName(c) + "/" + MotionName(m);
+                    w.width = size[0];
+                    w.height = size[1];
+                    w.colouring = c;
+                    w.motion = m;
+                    out.push_back(w);
+                }
+            }
+        }
+        return out;
+    }();
+    return workloads;
+}
+
+const std::vector<ReferenceGlyph>& ShapesOf(const GlyphWorkload& w) {
+    static std::map<std::tuple<uint32_t, uint32_t, int>, std::vector<ReferenceGlyph>> cache;
+    const auto key = std::make_tuple(w.width, w.height, static_cast<int>(w.colouring));
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        it = cache
+                 .emplace(key, MakeGlyphShapes(kShapeSeed + w.width * 7 + w.height, kGlyphCount,
+                                               w.width, w.height, w.colouring))
+                 .first;
+    }
+    return it->second;
+}
+
+const std::vector<GlyphPlacement>& PlacementsOf(const GlyphWorkload& w) {
+    static std::map<int, std::vector<GlyphPlacement>> cache;
+    const int key = static_cast<int>(w.motion);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        it = cache
+                 .emplace(key, MakePlacements(kPlacementSeed + static_cast<uint32_t>(key),
+                                              kGlyphCount, w.motion))
+                 .first;
+    }
+    return it->second;
+}
+
+Affine InverseAffine(const ReferenceGlyph& g, const GlyphPlacement& p) {
+    const Transform t = TransformOf(g, p);
+    const double s2 = t.cs * t.cs + t.sn * t.sn;
+    // T^-1 = [[cs, sn], [-sn, cs]] / s^2; m = A + 1 + T^-1 (p - Q - 0.5).
+    Affine a;
+    a.xx = t.cs / s2;
+    a.xy = t.sn / s2;
+    a.yx = -t.sn / s2;
+    a.yy = t.cs / s2;
+    a.x0 = t.ax - (a.xx * t.qx + a.xy * t.qy);
+    a.y0 = t.ay - (a.yx * t.qx + a.yy * t.qy);
+    return a;
+}
+
+Affine ForwardAffine(const ReferenceGlyph& g, const GlyphPlacement& p) {
+    const Transform t = TransformOf(g, p);
+    Affine a;
+    a.xx = t.cs;
+    a.xy = -t.sn;
+    a.yx = t.sn;
+    a.yy = t.cs;
+    a.x0 = t.qx - (a.xx * t.ax + a.xy * t.ay);
+    a.y0 = t.qy - (a.yx * t.ax + a.yy * t.ay);
+    return a;
+}
+
+PixelBox CoverBox(const ReferenceGlyph& g, const GlyphPlacement& p) {
+    const Affine f = ForwardAffine(g, p);
+    // A bilinear filter reaches half a pixel beyond the source's edge.
+    const double xs[2] = {-0.5, g.width + 0.5};
+    const double ys[2] = {-0.5, g.height + 0.5};
+    double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
+    for (double sx : xs) {
+        for (double sy : ys) {
+            const double dx = f.xx * sx + f.xy * sy + f.x0;
+            const double dy = f.yx * sx + f.yy * sy + f.y0;
+            minX = std::min(minX, dx);
+            maxX = std::max(maxX, dx);
+            minY = std::min(minY, dy);
+            maxY = std::max(maxY, dy);
+        }
+    }
+    PixelBox b;
+    b.left = static_cast<int32_t>(std::max(0.0, std::floor(minX)));
+    b.top = static_cast<int32_t>(std::max(0.0, std::floor(minY)));
+    b.right = static_cast<int32_t>(std::min(static_cast<double>(kDestWidth), std::ceil(maxX)));
+    b.bottom = static_cast<int32_t>(std::min(static_cast<double>(kDestHeight), std::ceil(maxY)));
+    return b;
+}
+
+std::vector<Span> CoveredSpans(const ReferenceGlyph& g, const GlyphPlacement& p) {
+    std::vector<Span> spans;
+    const PixelBox box = CoverBox(g, p);
+    if (box.Empty()) {
+        return spans;
+    }
+    const Affine m = InverseAffine(g, p);
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+        int32_t x0 = -1, x1 = -1;
+        for (int32_t x = box.left; x < box.right; ++x) {
+            const double sx = m.xx * (x + 0.5) + m.xy * (y + 0.5) + m.x0;
+            const double sy = m.yx * (x + 0.5) + m.yy * (y + 0.5) + m.y0;
+            const bool inside = sx >= 0.0 && sx < g.width && sy >= 0.0 && sy < g.height;
+            if (inside) {
+                if (x0 < 0) {
+                    x0 = x;
+                }
+                x1 = x + 1;
+            }
+        }
+        if (x0 >= 0) {
+            spans.push_back(Span{y, x0, x1});
+        }
+    }
+    return spans;
+}
+
+double CoveredArea(const GlyphWorkload& w) {
+    double area = 0.0;
+    for (const GlyphPlacement& p : PlacementsOf(w)) {
+        area += static_cast<double>(w.width) * w.height * p.scale * p.scale;
+    }
+    return area;
+}
+
+void ReportPixels(benchmark::State& state, double pixels) {
+    state.counters["Mpix/s"] =
+        benchmark::Counter(pixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+const std::vector<uint32_t>& BlurBandSource() {
+    static const std::vector<uint32_t> band = [] {
+        std::vector<uint32_t> px(static_cast<size_t>(kBandWidth) * kBandHeight, 0u);
+        // Two lines of 40 by 48 glyphs, premultiplied, as the Blur-in effect
+        // composes its text.
+        const std::vector<ReferenceGlyph> shapes =
+            MakeGlyphShapes(77u, 96, 40, 48, Colouring::kMany);
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            const ReferenceGlyph& g = shapes[i];
+            const uint32_t x0 = static_cast<uint32_t>(i % 48) * 40;
+            const uint32_t y0 = 30 + static_cast<uint32_t>(i / 48) * 80;
+            for (uint32_t y = 0; y < g.height; ++y) {
+                for (uint32_t x = 0; x < g.width; ++x) {
+                    const uint32_t p = g.pixels[static_cast<size_t>(y) * g.width + x];
+                    const uint32_t a = p >> 24;
+                    uint32_t out = a << 24;
+                    for (int j = 0; j < 3; ++j) {
+                        out |= (((p >> (8 * j)) & 255u) * a + 127u) / 255u << (8 * j);
+                    }
+                    px[static_cast<size_t>(y0 + y) * kBandWidth + x0 + x] = out;
+                }
+            }
+        }
+        return px;
+    }();
+    return band;
+}
+
+const std::vector<BlurWorkload>& BlurWorkloads() {
+    static const std::vector<BlurWorkload> workloads = [] {
+        std::vector<BlurWorkload> out;
+        for (int32_t window : {1, 3, 15, 51, 101}) {
+            for (uint32_t factor : {256u, 160u}) {
+                out.push_back(BlurWorkload{"w" + std::to_string(window) +
+                                               (factor == 256u ? "/plain" : "/fade"),
+                                           window, factor});
+            }
+        }
+        return out;
+    }();
+    return workloads;
+}
+
+void RegisterGlyphEngine(const char* engine, GlyphBenchFn fn) {
+    for (const GlyphWorkload& w : GlyphWorkloads()) {
+        benchmark::RegisterBenchmark(("Glyph/" + w.name + "/" + engine).c_str(), fn, &w)
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
+void RegisterBlurEngine(const char* engine, BlurBenchFn fn) {
+    for (const BlurWorkload& w : BlurWorkloads()) {
+        benchmark::RegisterBenchmark(("Blur/" + w.name + "/" + engine).c_str(), fn, &w)
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
+} // namespace bench

@@ -1,0 +1,425 @@
+// textfx_bench: every workload of bench/ in one program, then one summary of
+// the figures with the ratios beside them and the goals they are held to.
+//
+//   textfx_bench [--summary-only] [Google Benchmark flags]
+//
+// Every figure in the summary is the median over the repetitions
+// (--benchmark_repetitions) of a CPU-time rate; run the repetitions
+// interleaved (--benchmark_enable_random_interleaving=true) on a shared
+// machine so that a burst of load does not fall on one engine only.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Figures {
+    std::map<std::string, double> counters;                 // other counters, from the last run
+    std::map<std::string, std::vector<double>> counterRuns; // every repetition
+    std::vector<double> rates;                              // Mpix/s per repetition
+    std::vector<double> micros; // CPU microseconds per iteration, per repetition
+    double medianRate = -1.0;   // from the median aggregate, when there is one
+    double medianMicros = -1.0;
+};
+
+double Median(std::vector<double> v) {
+    if (v.empty()) {
+        return -1.0;
+    }
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+double ToMicros(double t, benchmark::TimeUnit unit) {
+    switch (unit) {
+    case benchmark::kNanosecond:
+        return t * 1e-3;
+    case benchmark::kMicrosecond:
+        return t;
+    case benchmark::kMillisecond:
+        return t * 1e3;
+    default:
+        return t * 1e6;
+    }
+}
+
+// Splits "a/b/c/d" at '/'.
+std::vector<std::string> Split(const std::string& s) {
+    std::vector<std::string> out(1);
+    for (char c : s) {
+        if (c == '/') {
+            out.emplace_back();
+        } else {
+            out.back() += c;
+        }
+    }
+    return out;
+}
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    explicit SummaryReporter(bool quiet) : quiet(quiet) {}
+
+    bool ReportContext(const Context& context) override {
+        return quiet ? true : ConsoleReporter::ReportContext(context);
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                continue;
+            }
+            std::string name = run.run_name.str();
+            for (const char* suffix : {"/min_time:", "/repeats:", "/iterations:"}) {
+                const size_t at = name.find(suffix);
+                if (at != std::string::npos) {
+                    name.erase(at);
+                }
+            }
+            // Registration order (the family), not the order of running,
+            // which interleaving shuffles.
+            order[name] = static_cast<size_t>(run.family_index);
+            Figures& f = figures[name];
+            const auto counter = run.counters.find("Mpix/s");
+            const double micros = ToMicros(run.GetAdjustedCPUTime(), run.time_unit);
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") {
+                    if (counter != run.counters.end()) {
+                        f.medianRate = counter->second.value;
+                    }
+                    f.medianMicros = micros;
+                }
+                continue;
+            }
+            if (counter != run.counters.end()) {
+                f.rates.push_back(counter->second.value);
+            }
+            for (const auto& c : run.counters) {
+                f.counters[c.first] = c.second.value;
+                f.counterRuns[c.first].push_back(c.second.value);
+            }
+            f.micros.push_back(micros);
+        }
+        if (!quiet) {
+            ConsoleReporter::ReportRuns(runs);
+        }
+    }
+
+    void PrintSummary() const {
+        PrintGlyphs();
+        PrintBlur();
+        PrintFrames();
+        PrintGoals();
+    }
+
+private:
+    double Rate(const std::string& name) const {
+        const auto it = figures.find(name);
+        if (it == figures.end()) {
+            return -1.0;
+        }
+        return it->second.medianRate >= 0.0 ? it->second.medianRate : Median(it->second.rates);
+    }
+    double Counter(const std::string& name, const char* counter) const {
+        const auto it = figures.find(name);
+        if (it == figures.end()) {
+            return 0.0;
+        }
+        const auto c = it->second.counters.find(counter);
+        return c == it->second.counters.end() ? 0.0 : c->second;
+    }
+    double MedianCounter(const std::string& name, const std::string& counter) const {
+        const auto it = figures.find(name);
+        if (it == figures.end()) {
+            return 0.0;
+        }
+        const auto c = it->second.counterRuns.find(counter);
+        return c == it->second.counterRuns.end() ? 0.0 : Median(c->second);
+    }
+    double Micros(const std::string& name) const {
+        const auto it = figures.find(name);
+        if (it == figures.end()) {
+            return -1.0;
+        }
+        return it->second.medianMicros >= 0.0 ? it->second.medianMicros : Median(it->second.micros);
+    }
+
+    // Rows (workload) and engines of one family, in the order they ran first.
+    void Collect(const char* family, size_t engineField, std::vector<std::string>* rows,
+                 std::vector<std::string>* engines) const {
+        std::vector<std::pair<size_t, std::string>> names;
+        for (const auto& entry : order) {
+            names.emplace_back(entry.second, entry.first);
+        }
+        std::sort(names.begin(), names.end());
+        for (const auto& entry : names) {
+            const std::vector<std::string> parts = Split(entry.second);
+            if (parts.size() != engineField + 1 || parts[0] != family) {
+                continue;
+            }
+            std::string row = parts[1];
+            for (size_t i = 2; i < engineField; ++i) {
+                row += "/" + parts[i];
+            }
+            if (std::find(rows->begin(), rows->end(), row) == rows->end()) {
+                rows->push_back(row);
+            }
+            if (std::find(engines->begin(), engines->end(), parts[engineField]) == engines->end()) {
+                engines->push_back(parts[engineField]);
+            }
+        }
+        // Ours first, the floor last: the ratios read from left to right.
+        std::stable_sort(engines->begin(), engines->end(),
+                         [](const std::string& a, const std::string& b) {
+                             auto rank = [](const std::string& e) {
+                                 return e == "ours" ? 0 : e == "floor" ? 2 : 1;
+                             };
+                             return rank(a) < rank(b);
+                         });
+    }
+
+    void PrintRateTable(const char* family, const char* title) const {
+        std::vector<std::string> rows, engines;
+        Collect(family, 3, &rows, &engines);
+        if (rows.empty()) {
+            return;
+        }
+        std::printf("\n%s\n", title);
+        std::printf("%-24s", "workload");
+        for (const std::string& e : engines) {
+            std::printf(" %12s", e.c_str());
+        }
+        for (const std::string& e : engines) {
+            if (e != "ours") {
+                std::printf(" %12s", ("ours/" + e).c_str());
+            }
+        }
+        std::printf("\n");
+        for (const std::string& row : rows) {
+            std::printf("%-24s", row.c_str());
+            const std::string prefix = std::string(family) + "/" + row + "/";
+            for (const std::string& e : engines) {
+                const double r = Rate(prefix + e);
+                if (r < 0.0) {
+                    std::printf(" %12s", "-");
+                } else {
+                    std::printf(" %12.1f", r);
+                }
+            }
+            const double ours = Rate(prefix + "ours");
+            for (const std::string& e : engines) {
+                if (e == "ours") {
+                    continue;
+                }
+                const double r = Rate(prefix + e);
+                if (ours <= 0.0 || r <= 0.0) {
+                    std::printf(" %12s", "-");
+                } else {
+                    std::printf(" %11.2fx", ours / r);
+                }
+            }
+            std::printf("\n");
+        }
+    }
+
+    void PrintGlyphs() const {
+        PrintRateTable("Glyph",
+                       "Glyph frames, 300 glyphs on 1920x1080: Mpix/s over the covered area "
+                       "(w x h x scale^2 per glyph), the same numerator for every engine");
+    }
+
+    void PrintBlur() const {
+        PrintRateTable("Blur",
+                       "Blur band, 1920x200 premultiplied: Mpix/s (ours filters and composites "
+                       "over the destination; opencv filters only, then scales for a fade)");
+        for (const char* fade : {"plain", "fade"}) {
+            double lo = 1e30, hi = 0.0;
+            std::string each;
+            if (Spread(fade, &lo, &hi, &each)) {
+                std::printf(
+                    "ours %-5s: ns per pixel, windows 1 3 15 51 101 timed in turn within each "
+                    "iteration: %s; spread %.1f%%\n",
+                    fade, each.c_str(), 100.0 * (hi / lo - 1.0));
+            }
+        }
+    }
+
+    // The per-window costs of BlurSpread/<fade> (medians over repetitions of
+    // the interleaved measurement), else of the separate Blur runs.
+    bool Spread(const char* fade, double* lo, double* hi, std::string* each) const {
+        *lo = 1e30;
+        *hi = 0.0;
+        char buffer[32];
+        for (int w : {1, 3, 15, 51, 101}) {
+            double ns =
+                MedianCounter("BlurSpread/" + std::string(fade), "w" + std::to_string(w) + "_ns");
+            if (ns <= 0.0) {
+                const double r = Rate("Blur/w" + std::to_string(w) + "/" + fade + "/ours");
+                ns = r > 0.0 ? 1e3 / r : 0.0;
+            }
+            if (ns > 0.0) {
+                *lo = std::min(*lo, ns);
+                *hi = std::max(*hi, ns);
+                std::snprintf(buffer, sizeof buffer, "%s%.3f", each->empty() ? "" : " ", ns);
+                *each += buffer;
+            }
+        }
+        return *hi > 0.0;
+    }
+
+    void PrintFrames() const {
+        std::vector<std::string> rows, kinds;
+        Collect("Frame", 3, &rows, &kinds);
+        if (rows.empty()) {
+            return;
+        }
+        const bool haveNull = std::find(kinds.begin(), kinds.end(), "null") != kinds.end();
+        std::printf("\nWhole frames, reference layout (300 glyphs, 48-pixel font, 1920x1080): CPU "
+                    "microseconds per frame at t = 0.25, 0.5, 0.75; Mpx = pixels sampled per "
+                    "frame; outside = share of the frame outside the pixel loops (%s)\n",
+                    haveNull ? "null kernels / full; bare = destination without pixels / full"
+                             : "bare = destination without pixels / full");
+        std::printf("%-22s %7s %7s %7s %6s %6s %6s %8s %8s\n", "effect", "t0.25", "t0.50", "t0.75",
+                    "Mpx", "Mpx", "Mpx", haveNull ? "outside" : "", "bare");
+        std::vector<std::string> effects;
+        for (const std::string& row : rows) {
+            const std::string effect = row.substr(0, row.rfind('/'));
+            if (std::find(effects.begin(), effects.end(), effect) == effects.end()) {
+                effects.push_back(effect);
+            }
+        }
+        for (const std::string& effect : effects) {
+            double full[3], mpx[3];
+            double sumFull = 0.0, sumBare = 0.0, sumNull = 0.0;
+            const char* ts[3] = {"t0.25", "t0.50", "t0.75"};
+            for (int i = 0; i < 3; ++i) {
+                const std::string base = "Frame/" + effect + "/" + ts[i] + "/";
+                full[i] = Micros(base + "full");
+                mpx[i] = Counter(base + "full", "Mpx");
+                sumFull += std::max(full[i], 0.0);
+                sumBare += std::max(Micros(base + "bare"), 0.0);
+                sumNull += std::max(Micros(base + "null"), 0.0);
+            }
+            std::printf("%-22s %7.0f %7.0f %7.0f %6.2f %6.2f %6.2f", effect.c_str(), full[0],
+                        full[1], full[2], mpx[0], mpx[1], mpx[2]);
+            if (haveNull) {
+                std::printf(" %7.0f%%", sumFull > 0.0 ? 100.0 * sumNull / sumFull : 0.0);
+            } else {
+                std::printf(" %8s", "");
+            }
+            std::printf(" %7.0f%%\n", sumFull > 0.0 ? 100.0 * sumBare / sumFull : 0.0);
+        }
+    }
+
+    void PrintGoals() const {
+        std::printf("\nGoals\n");
+        // Glyph frames under rotation and scale.
+        double minPixman = 1e30, minQt = 1e30;
+        for (const auto& entry : figures) {
+            const std::vector<std::string> parts = Split(entry.first);
+            if (parts.size() != 4 || parts[0] != "Glyph" || parts[2] != "rotscale" ||
+                parts[3] != "ours") {
+                continue;
+            }
+            const std::string prefix = "Glyph/" + parts[1] + "/rotscale/";
+            const double ours = Rate(prefix + "ours");
+            const double pixman = Rate(prefix + "pixman");
+            const double qt = Rate(prefix + "qt");
+            if (pixman > 0.0) {
+                minPixman = std::min(minPixman, ours / pixman);
+            }
+            if (qt > 0.0) {
+                minQt = std::min(minQt, ours / qt);
+            }
+        }
+        Goal("glyph rotscale: ours >= 3x pixman (lowest ratio)", minPixman, 3.0);
+        Goal("glyph rotscale: ours >= 2x qt (lowest ratio)", minQt, 2.0);
+        // Blur: flat cost, and twice the box filter at the wide windows.
+        double spread = -1.0;
+        for (const char* fade : {"plain", "fade"}) {
+            double lo, hi;
+            std::string each;
+            if (Spread(fade, &lo, &hi, &each)) {
+                spread = std::max(spread, hi / lo - 1.0);
+            }
+        }
+        if (spread >= 0.0) {
+            std::printf("  %-52s %8.1f%%  (goal <= 10%%)  %s\n",
+                        "blur: per-pixel cost spread, windows 1..101", 100.0 * spread,
+                        spread <= 0.10 ? "met" : "MISSED");
+        }
+        double minCv = 1e30;
+        for (int w : {51, 101}) {
+            for (const char* fade : {"plain", "fade"}) {
+                const std::string prefix = "Blur/w" + std::to_string(w) + "/" + fade + "/";
+                const double ours = Rate(prefix + "ours");
+                const double cv = Rate(prefix + "opencv");
+                if (ours > 0.0 && cv > 0.0) {
+                    minCv = std::min(minCv, ours / cv);
+                }
+            }
+        }
+        Goal("blur w51, w101: ours >= 2x opencv (lowest ratio)", minCv, 2.0);
+        // Whole frames.
+        double worst = -1.0;
+        std::string worstName;
+        for (const auto& entry : figures) {
+            const std::vector<std::string> parts = Split(entry.first);
+            if (parts.size() == 4 && parts[0] == "Frame" && parts[3] == "full") {
+                const double us = Micros(entry.first);
+                if (us > worst) {
+                    worst = us;
+                    worstName = parts[1] + " " + parts[2];
+                }
+            }
+        }
+        if (worst >= 0.0) {
+            std::printf("  %-52s %8.0f us (goal < 2000 us, %s)  %s\n", "whole frames: slowest",
+                        worst, worstName.c_str(), worst < 2000.0 ? "met" : "MISSED");
+        }
+    }
+
+    static void Goal(const char* what, double value, double goal) {
+        if (value >= 1e29) {
+            std::printf("  %-52s %9s  (goal >= %.0fx)  not measured\n", what, "-", goal);
+            return;
+        }
+        std::printf("  %-52s %8.2fx  (goal >= %.0fx)  %s\n", what, value, goal,
+                    value >= goal ? "met" : "MISSED");
+    }
+
+    bool quiet;
+    std::map<std::string, Figures> figures;
+    std::map<std::string, size_t> order;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool quiet = false;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--summary-only") == 0) {
+            quiet = true;
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) {
+        return 1;
+    }
+    SummaryReporter reporter(quiet);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary();
+    benchmark::Shutdown();
+    return 0;
+}

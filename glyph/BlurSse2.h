@@ -1,0 +1,186 @@
+// Building blocks of the vector blur rows (BlurSse2.cpp, BlurAvx2.cpp):
+// the four channel sums of one pixel as four 32-bit lanes, the ring that
+// keeps every window pixel's weights from when it enters until it leaves,
+// packing sums into pixels, and the "over" composite four pixels at a time.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "glyph/RasterKernels.h"
+#include "glyph/RasterSse2.h"
+
+namespace raster {
+namespace sse2 {
+
+// Window pixels whose weights the ring keeps: a window of up to
+// kBlurRing - kBlurBlock pixels is looked up once per pixel; a wider one
+// (rare: up to 4096) goes through the reference. 16 KiB of stack.
+constexpr uint32_t kBlurRing = 1024;
+// Outputs per step of the widest variant; the ring must keep a step's
+// entering pixels apart from the ones still to leave.
+constexpr uint32_t kBlurBlock = 8;
+
+// The weights of extended row index j live in slot j mod kBlurRing; the
+// first kBlurBlock slots are repeated after the last, so that any
+// kBlurBlock consecutive indices are consecutive slots.
+struct BlurRing {
+    alignas(16) uint32_t slots[kBlurRing + kBlurBlock][4];
+
+    static TEXTFX_RASTER_INLINE uint32_t SlotOf(int32_t j) {
+        return static_cast<uint32_t>(j) & (kBlurRing - 1);
+    }
+    TEXTFX_RASTER_INLINE void Put(int32_t j, __m128i w) {
+        const uint32_t s = SlotOf(j);
+        _mm_store_si128(reinterpret_cast<__m128i*>(slots[s]), w);
+        if (s < kBlurBlock) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(slots[s + kBlurRing]), w);
+        }
+    }
+    // n <= kBlurBlock weights for indices j .. j + n - 1.
+    TEXTFX_RASTER_INLINE void PutRun(int32_t j, const __m128i* w, uint32_t n) {
+        const uint32_t s = SlotOf(j);
+        if (s >= kBlurBlock && s + n <= kBlurRing) {
+            __m128i* to = reinterpret_cast<__m128i*>(slots[s]);
+            for (uint32_t t = 0; t < n; ++t) {
+                _mm_store_si128(to + t, w[t]);
+            }
+            return;
+        }
+        for (uint32_t t = 0; t < n; ++t) {
+            Put(j + static_cast<int32_t>(t), w[t]);
+        }
+    }
+    TEXTFX_RASTER_INLINE __m128i Get(int32_t j) const {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(slots[SlotOf(j)]));
+    }
+    // The weights of indices j .. j + kBlurBlock - 1, consecutive.
+    TEXTFX_RASTER_INLINE const __m128i* Run(int32_t j) const {
+        return reinterpret_cast<const __m128i*>(slots[SlotOf(j)]);
+    }
+};
+
+// One row and the window: the source extended with copies of its end
+// pixels, the window of output i covering extended indices
+// i - halfWidth .. i - halfWidth + width - 1.
+class BlurRowState {
+public:
+    TEXTFX_RASTER_INLINE BlurRowState(const BlurRowParams& k, const uint32_t* row, uint32_t count)
+        : weights(k.weights), source(row), half(static_cast<int32_t>(k.halfWidth)),
+          ahead(static_cast<int32_t>(k.width - k.halfWidth)),
+          last(static_cast<int32_t>(count) - 1) {}
+
+    // The four weights of a pixel, one per channel.
+    TEXTFX_RASTER_INLINE __m128i Weights(uint32_t p) const {
+        return _mm_setr_epi32(
+            static_cast<int>(weights[p & 0xFFu]), static_cast<int>(weights[(p >> 8) & 0xFFu]),
+            static_cast<int>(weights[(p >> 16) & 0xFFu]), static_cast<int>(weights[p >> 24]));
+    }
+    TEXTFX_RASTER_INLINE uint32_t Extended(int32_t j) const {
+        return source[j < 0 ? 0 : (j > last ? last : j)];
+    }
+
+    // Fills the ring with the window of output 0 and returns its sums.
+    TEXTFX_RASTER_INLINE __m128i Start(BlurRing& ring) const {
+        __m128i sum = _mm_setzero_si128();
+        const __m128i first = Weights(source[0]);
+        for (int32_t j = -half; j < 0; ++j) {
+            ring.Put(j, first);
+            sum = _mm_add_epi32(sum, first);
+        }
+        for (int32_t j = 0; j < ahead; ++j) {
+            const __m128i w = j <= last ? Weights(source[j]) : Weights(source[last]);
+            ring.Put(j, w);
+            sum = _mm_add_epi32(sum, w);
+        }
+        return sum;
+    }
+
+    TEXTFX_RASTER_INLINE int32_t EnteringIndex(uint32_t i) const {
+        return static_cast<int32_t>(i) + ahead;
+    }
+    TEXTFX_RASTER_INLINE int32_t LeavingIndex(uint32_t i) const {
+        return static_cast<int32_t>(i) - half;
+    }
+
+    // The weights of the n pixels entering at outputs i .. i + n - 1. Runs
+    // of transparent pixels (weights 0, whatever the kernel) are common in
+    // text and skip their lookups.
+    TEXTFX_RASTER_INLINE void Entering(uint32_t i, int n, __m128i* out) const {
+        const int32_t j = EnteringIndex(i);
+        if (n == 4 && j + 3 <= last) {
+            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + j));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(px, _mm_setzero_si128())) == 0xFFFF) {
+                out[0] = out[1] = out[2] = out[3] = _mm_setzero_si128();
+                return;
+            }
+            for (int t = 0; t < 4; ++t) {
+                out[t] = Weights(source[j + t]);
+            }
+            return;
+        }
+        for (int t = 0; t < n; ++t) {
+            out[t] = Weights(Extended(j + t));
+        }
+    }
+
+private:
+    const uint32_t* weights;
+    const uint32_t* source;
+    int32_t half;
+    int32_t ahead;
+    int32_t last;
+};
+
+// A row of transparent pixels (all bits 0) blurs to transparent pixels,
+// whatever the window, and composites nothing: the lines between lines of
+// text, and the rows above and below them, cost one pass of reads.
+TEXTFX_RASTER_INLINE bool AllTransparent(const uint32_t* row, uint32_t count) {
+    __m128i any = _mm_setzero_si128();
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)));
+    }
+    uint32_t rest = 0;
+    for (; i < count; ++i) {
+        rest |= row[i];
+    }
+    return rest == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Four pixels from four pixels' sums: (sum >> 12) AND 255 per channel.
+TEXTFX_RASTER_INLINE __m128i PackSums(__m128i s0, __m128i s1, __m128i s2, __m128i s3) {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    s0 = _mm_and_si128(_mm_srli_epi32(s0, kBlurFractionBits), byte);
+    s1 = _mm_and_si128(_mm_srli_epi32(s1, kBlurFractionBits), byte);
+    s2 = _mm_and_si128(_mm_srli_epi32(s2, kBlurFractionBits), byte);
+    s3 = _mm_and_si128(_mm_srli_epi32(s3, kBlurFractionBits), byte);
+    return _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3));
+}
+
+// BlendOver of four sources over four destination pixels.
+TEXTFX_RASTER_INLINE __m128i Over(__m128i d, __m128i s) {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i evenMask = _mm_set1_epi32(static_cast<int>(kEvenBytes));
+    const __m128i keep = _mm_cmpeq_epi32(_mm_srli_epi32(s, 25), _mm_setzero_si128());
+    // Unsigned s >= 0xFE000001 as a signed comparison.
+    const __m128i copy =
+        _mm_cmpgt_epi32(_mm_xor_si128(s, _mm_set1_epi32(static_cast<int>(0x80000000u))),
+                        _mm_set1_epi32(0x7E000000));
+    const __m128i k = Broadcast(_mm_sub_epi32(byte, _mm_srli_epi32(s, 24)));
+    const __m128i dEven = _mm_and_si128(d, evenMask);
+    const __m128i dOdd = _mm_and_si128(_mm_srli_epi32(d, 8), byte);
+    const __m128i rEven = _mm_and_si128(
+        _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(dEven, k), 8), _mm_and_si128(s, evenMask)),
+        evenMask);
+    const __m128i rOdd = _mm_and_si128(_mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(dOdd, k), 8),
+                                                     _mm_and_si128(_mm_srli_epi32(s, 8), byte)),
+                                       byte);
+    const __m128i over = _mm_or_si128(rEven, _mm_slli_epi32(rOdd, 8));
+    const __m128i out = _mm_or_si128(_mm_and_si128(copy, s), _mm_andnot_si128(copy, over));
+    return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, out));
+}
+
+} // namespace sse2
+} // namespace raster

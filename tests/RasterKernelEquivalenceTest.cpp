@@ -1,0 +1,680 @@
+// Every kernel variant against the plain reference (glyph/RasterKernels.h):
+// the direct inside-run computation against stepping, the glyph rows, the
+// opacity copy and the blur row of each kernel set this machine runs, on
+// many seeded random cases, each of which must give identical pixels. Then
+// whole draws and the golden catalogue frames through every set.
+//
+// Rerun one case of a randomised test with TEXTFX_RASTER_CASE=<n>. The
+// reference outputs of the random glyph rows fold into one CRC that must be
+// the same on every target; TEXTFX_PRINT_GOLDEN=1 prints it again after an
+// intended, reviewed change.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "glyph/BlurKernel.h"
+#include "glyph/DImage.h"
+#include "glyph/RasterKernels.h"
+#include "host/CImage.h"
+#include "motion/RandomTable.h"
+#include "motion/Trig.h"
+#include "plugin/Catalog.h"
+#include "tests/fixture/GlyphFixture.h"
+#include "tests/fixture/Golden.h"
+
+namespace {
+
+using raster::KernelSet;
+
+std::vector<const KernelSet*> Sets() {
+    const KernelSet* sets[8];
+    const int n = raster::AvailableKernelSets(sets, 8);
+    return std::vector<const KernelSet*>(sets, sets + n);
+}
+
+// The cases [first, last] of a test, or the one TEXTFX_RASTER_CASE names.
+void CaseRange(int count, int* first, int* last) {
+    *first = 0;
+    *last = count - 1;
+    if (const char* one = std::getenv("TEXTFX_RASTER_CASE")) {
+        *first = *last = std::atoi(one);
+    }
+}
+
+bool Rerunning() { return std::getenv("TEXTFX_RASTER_CASE") != nullptr; }
+
+// Restores the automatic choice when a test that picked a set ends.
+struct KernelSetScope {
+    explicit KernelSetScope(const KernelSet* set) { raster::UseKernelSet(set); }
+    ~KernelSetScope() { raster::UseKernelSet(nullptr); }
+    KernelSetScope(const KernelSetScope&) = delete;
+    KernelSetScope& operator=(const KernelSetScope&) = delete;
+};
+
+long FirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return static_cast<long>(i);
+        }
+    }
+    return -1;
+}
+
+TEST(RasterKernelEquivalence, SetsStartWithTheReferenceAndIncludeTheAutomaticChoice) {
+    const std::vector<const KernelSet*> sets = Sets();
+    ASSERT_GE(sets.size(), 1u);
+    std::string names;
+    for (const KernelSet* s : sets) {
+        names += std::string(" ") + s->name;
+    }
+    // Which variants this run compared, for the log.
+    std::printf("kernel sets:%s; automatic: %s\n", names.c_str(), raster::Kernels().name);
+    EXPECT_STREQ(sets[0]->name, "scalar");
+    bool automaticListed = false;
+    for (const KernelSet* s : sets) {
+        automaticListed = automaticListed || s == &raster::Kernels();
+    }
+    EXPECT_TRUE(automaticListed) << raster::Kernels().name;
+#if defined(__SSE2__)
+    // SSE2 is the baseline of every target: its variant is always there.
+    ASSERT_GE(sets.size(), 2u);
+    EXPECT_STREQ(sets[1]->name, "sse2");
+#endif
+    {
+        KernelSetScope scope(sets[0]);
+        EXPECT_EQ(&raster::Kernels(), sets[0]);
+    }
+    EXPECT_EQ(&raster::Kernels(), sets.back());
+}
+
+// ---------------------------------------------------------------------------
+// Inside runs: the direct computation finds the same first and last pixel
+// as stepping, for every kind of step, including steps that wrap around the
+// 32-bit range within a row.
+
+uint32_t RandomStep(std::mt19937& rng) {
+    switch (rng() % 9) {
+    case 0:
+        return 0;
+    case 1:
+        return raster::kFixedOne;
+    case 2:
+        return 0u - raster::kFixedOne;
+    case 3: // small: a huge scale
+        return static_cast<uint32_t>(static_cast<int32_t>(rng() % 2001) - 1000);
+    case 4: // around one pixel
+        return static_cast<uint32_t>(static_cast<int32_t>(rng() % 262144) - 131072);
+    case 5: // large: a tiny scale, wrapping within the row
+        return rng();
+    case 6:
+        return 0x80000000u;
+    case 7:
+        return static_cast<uint32_t>(static_cast<int32_t>(rng() % 4000001) - 2000000);
+    default:
+        return rng() % 2 == 0 ? 1u : 0xFFFFFFFFu;
+    }
+}
+
+uint32_t RandomStart(std::mt19937& rng, uint32_t limit) {
+    switch (rng() % 6) {
+    case 0:
+        return rng();
+    case 1: // just outside either end
+        return rng() % 2 == 0 ? limit + 1u + rng() % 300000u : 0u - 1u - rng() % 300000u;
+    case 2: // on the edges
+        return rng() % 2 == 0 ? limit - rng() % 3u : rng() % 3u;
+    case 3:
+        return 0x80000000u + rng() % 5u - 2u;
+    default:
+        return rng() % (limit + 1u);
+    }
+}
+
+TEST(RasterKernelEquivalence, InsideRunMatchesStepping) {
+    constexpr int kCases = 200000;
+    int first, last;
+    CaseRange(kCases, &first, &last);
+    long nonEmpty = 0, partial = 0;
+    for (int n = first; n <= last; ++n) {
+        std::mt19937 rng(0x1D5E0000u + static_cast<uint32_t>(n));
+        // One draw of the generator per statement: the order of two draws
+        // in one expression is unspecified and differs between builds.
+        const uint32_t columnRange = rng() % 4 == 0 ? 32766u : 80u;
+        const uint32_t lastColumn = 2u + rng() % columnRange;
+        const uint32_t rowRange = rng() % 4 == 0 ? 32766u : 80u;
+        const uint32_t lastRow = 2u + rng() % rowRange;
+        const uint32_t uMax = lastColumn * raster::kFixedOne - 1u;
+        const uint32_t vMax = lastRow * raster::kFixedOne - 1u;
+        const uint32_t countRange = rng() % 8 == 0 ? 5000u : 300u;
+        const int32_t count = 1 + static_cast<int32_t>(rng() % countRange);
+        const uint32_t du = RandomStep(rng);
+        const uint32_t dv = RandomStep(rng);
+        const uint32_t u = RandomStart(rng, uMax);
+        const uint32_t v = RandomStart(rng, vMax);
+        const raster::InsideRun want =
+            raster::FindInsideRunByStepping(count, u, v, du, dv, uMax, vMax);
+        const raster::InsideRun got = raster::FindInsideRun(count, u, v, du, dv, uMax, vMax);
+        ASSERT_TRUE(got.first == want.first && got.end == want.end)
+            << "case " << n << ": count " << count << " u " << u << " v " << v << " du " << du
+            << " dv " << dv << " uMax " << uMax << " vMax " << vMax << ": got [" << got.first
+            << ", " << got.end << ") want [" << want.first << ", " << want.end << ")";
+        nonEmpty += want.first < want.end;
+        partial += want.first < want.end && (want.first > 0 || want.end < count);
+    }
+    if (!Rerunning()) {
+        // The cases must exercise runs that start and end inside the row.
+        EXPECT_GT(nonEmpty, kCases / 5);
+        EXPECT_GT(partial, kCases / 10);
+    }
+}
+
+// Every start and step of a small grid around the scratch edges, where an
+// off-by-one in a floor or a ceiling would show.
+TEST(RasterKernelEquivalence, InsideRunMatchesSteppingAtTheEdges) {
+    const uint32_t uMax = 5u * raster::kFixedOne - 1u;
+    const uint32_t vMax = 4u * raster::kFixedOne - 1u;
+    const int32_t steps[] = {0,      1,       -1,     21845,      -21845,         65535,
+                             65536,  -65536,  65537,  98304,      -98304,         131072,
+                             327680, -327680, 327679, 2147483647, -2147483647 - 1};
+    const uint32_t starts[] = {0u,          1u,          uMax,   uMax - 1u, uMax + 1u,
+                               0xFFFFFFFFu, 0xFFFF0000u, 65535u, 65536u,    2u * 65536u + 32767u,
+                               0x7FFFFFFFu, 0x80000000u};
+    long cases = 0;
+    for (int32_t du : steps) {
+        for (int32_t dv : steps) {
+            for (uint32_t u : starts) {
+                for (uint32_t v : starts) {
+                    for (int32_t count : {1, 2, 3, 7, 64}) {
+                        const uint32_t vv = v % 2 == 0 ? v : v % (vMax + 2u);
+                        const raster::InsideRun want =
+                            raster::FindInsideRunByStepping(count, u, vv, static_cast<uint32_t>(du),
+                                                            static_cast<uint32_t>(dv), uMax, vMax);
+                        const raster::InsideRun got =
+                            raster::FindInsideRun(count, u, vv, static_cast<uint32_t>(du),
+                                                  static_cast<uint32_t>(dv), uMax, vMax);
+                        ASSERT_TRUE(got.first == want.first && got.end == want.end)
+                            << "u " << u << " v " << vv << " du " << du << " dv " << dv << " count "
+                            << count;
+                        ++cases;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(cases, 17L * 17 * 12 * 12 * 5);
+}
+
+// ---------------------------------------------------------------------------
+// Glyph rows: random scratch images and mappings, drawn by every set.
+
+// A scratch image as BuildScratch leaves it: a glyph of one of several
+// kinds inside a border of alpha 0 that repeats its neighbours' colours.
+struct Scratch {
+    uint32_t width = 0; // with the border
+    uint32_t height = 0;
+    uint32_t pitchPixels = 0;
+    std::vector<uint32_t> px; // exactly as long as the last row needs
+    uint32_t& at(uint32_t x, uint32_t y) { return px[static_cast<size_t>(y) * pitchPixels + x]; }
+};
+
+Scratch RandomScratch(std::mt19937& rng) {
+    Scratch s;
+    const uint32_t widthRange = rng() % 6 == 0 ? 120u : 40u;
+    const uint32_t w = 1 + rng() % widthRange;
+    const uint32_t heightRange = rng() % 6 == 0 ? 90u : 40u;
+    const uint32_t h = 1 + rng() % heightRange;
+    s.width = w + 2;
+    s.height = h + 2;
+    // Mostly tight rows, sometimes padded ones, rarely rows too long for
+    // the vector variants' 16-bit addressing (they must fall back).
+    const uint32_t padKind = rng() % 200;
+    s.pitchPixels = s.width + (padKind == 0 ? 32768u : padKind < 40 ? rng() % 9u : 0u);
+    s.px.assign(static_cast<size_t>(s.height - 1) * s.pitchPixels + s.width, 0u);
+    const uint32_t kind = rng() % 8;
+    const uint32_t colour = rng() & 0x00FFFFFFu;
+    const float cx = (w - 1) * 0.5f, cy = (h - 1) * 0.5f;
+    const float radius = 0.5f * static_cast<float>(w < h ? w : h) + 0.5f;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t p = 0;
+            const float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+            const float cover = std::fmin(std::fmax(radius - d, 0.0f), 1.0f);
+            const uint32_t coverage = static_cast<uint32_t>(cover * 255.0f);
+            switch (kind) {
+            case 0: // noise of every alpha and colour
+                p = rng();
+                break;
+            case 1: // antialiased one-colour disc, the colour kept where transparent
+                p = (coverage << 24) | colour;
+                break;
+            case 2: // the same disc over transparent black, as many rasterisers leave it
+                p = coverage == 0 ? 0u : (coverage << 24) | colour;
+                break;
+            case 3: // opaque blocks of two colours with transparent gaps
+                p = rng() % 4 == 0
+                        ? 0u
+                        : 0xFF000000u | ((x / 3 + y / 3) % 3 == 0 ? colour : ~colour & 0x00FFFFFFu);
+                break;
+            case 4: { // alphas 0, 1, 254, 255 only, few colours
+                const uint32_t alphas[4] = {0x00u, 0x01u, 0xFEu, 0xFFu};
+                const uint32_t alpha = alphas[rng() % 4];
+                p = (alpha << 24) | (rng() % 3 == 0 ? colour : 0x00102030u);
+                break;
+            }
+            case 5: // one opaque colour: every neighbourhood identical inside
+                p = 0xFF000000u | colour;
+                break;
+            case 6: // many colours, smooth, with coverage
+                p = (coverage << 24) | ((x * 5u & 255u) << 16) | ((y * 7u & 255u) << 8) |
+                    (colour & 255u);
+                break;
+            default: // sparse
+                p = rng() % 10 == 0 ? (rng() | 0x01000000u) : (rng() & 0x00FFFFFFu);
+                break;
+            }
+            s.at(x + 1, y + 1) = p;
+        }
+        s.at(0, y + 1) = s.at(1, y + 1) & 0x00FFFFFFu;
+        s.at(w + 1, y + 1) = s.at(w, y + 1) & 0x00FFFFFFu;
+    }
+    for (uint32_t x = 0; x < s.width; ++x) {
+        s.at(x, 0) = s.at(x, 1) & 0x00FFFFFFu;
+        s.at(x, h + 1) = s.at(x, h) & 0x00FFFFFFu;
+    }
+    return s;
+}
+
+struct RowsCase {
+    Scratch scratch;
+    int32_t areaWidth = 0, areaHeight = 0;
+    uint32_t u = 0, v = 0, a = 0, b = 0;
+    std::vector<uint32_t> dest; // the area with a guard ring of kGuard pixels
+    uint32_t destPitchPixels = 0;
+};
+
+constexpr int32_t kGuard = 9;
+
+RowsCase RandomRowsCase(std::mt19937& rng) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    RowsCase c;
+    c.scratch = RandomScratch(rng);
+    const uint32_t areaRange = rng() % 5 == 0 ? 260u : 90u;
+    c.areaWidth = 1 + static_cast<int32_t>(rng() % areaRange);
+    c.areaHeight = 1 + static_cast<int32_t>(rng() % 90u);
+    // Scale: tiny, small, around 1, exactly 1, large, enormous.
+    double s;
+    switch (rng() % 7) {
+    case 0: // tiny, 1e-5 .. 1e-2
+        s = 1e-5 * (1.0 + 999.0 * unit(rng));
+        break;
+    case 1:
+        s = 0.05 + 0.45 * unit(rng);
+        break;
+    case 2:
+    case 3:
+        s = 1.0;
+        break;
+    case 4:
+        s = 2.0 + 30.0 * unit(rng);
+        break;
+    case 5:
+        s = 64.0 + 1000.0 * unit(rng);
+        break;
+    default:
+        s = 0.5 + 1.5 * unit(rng);
+        break;
+    }
+    double theta;
+    switch (rng() % 6) {
+    case 0:
+    case 1:
+        theta = 0.0;
+        break;
+    case 2:
+        theta = 1.5707963267948966 * static_cast<double>(rng() % 4);
+        break;
+    case 3:
+        theta = 1e-6 * (unit(rng) - 0.5);
+        break;
+    default:
+        theta = 7.0 * (unit(rng) - 0.5);
+        break;
+    }
+    // The module's own sine and cosine: the same bits on every target, so
+    // the cases and their CRC are too.
+    const double ka = 65536.0 * trig::Cos(theta) / s;
+    const double kb = 65536.0 * trig::Sin(theta) / s;
+    if (std::fabs(ka) < 2147483647.0 && std::fabs(kb) < 2147483647.0 && rng() % 10 != 0) {
+        c.a = static_cast<uint32_t>(static_cast<int32_t>(ka));
+        c.b = static_cast<uint32_t>(static_cast<int32_t>(kb));
+    } else {
+        c.a = rng();
+        c.b = rng();
+    }
+    // Some area pixel maps to some scratch point near or inside the image,
+    // with any fraction; rarely the start is anywhere at all.
+    if (rng() % 12 == 0) {
+        c.u = rng();
+        c.v = rng();
+    } else {
+        const uint32_t cx = rng() % static_cast<uint32_t>(c.areaWidth);
+        const uint32_t cy = rng() % static_cast<uint32_t>(c.areaHeight);
+        const int32_t sx = static_cast<int32_t>(rng() % (c.scratch.width + 4)) - 2;
+        const int32_t sy = static_cast<int32_t>(rng() % (c.scratch.height + 4)) - 2;
+        const uint32_t fractions[] = {0u, 0xFFFFu, 0x7FFFu, 0x8000u, 1u};
+        const uint32_t fu = rng() % 3 == 0 ? fractions[rng() % 5] : rng() & 0xFFFFu;
+        const uint32_t fv = rng() % 3 == 0 ? fractions[rng() % 5] : rng() & 0xFFFFu;
+        c.u = (static_cast<uint32_t>(sx) << 16) + fu - c.a * cx - c.b * cy;
+        c.v = (static_cast<uint32_t>(sy) << 16) + fv + c.b * cx - c.a * cy;
+    }
+    c.destPitchPixels = static_cast<uint32_t>(c.areaWidth + 2 * kGuard) + rng() % 5u;
+    c.dest.resize(static_cast<size_t>(c.areaHeight + 2 * kGuard) * c.destPitchPixels);
+    const uint32_t destKind = rng() % 3;
+    for (uint32_t& p : c.dest) {
+        p = destKind == 0 ? rng() : destKind == 1 ? (rng() | 0xFF000000u) : 0xFF808080u;
+    }
+    return c;
+}
+
+void DrawCase(const RowsCase& c, raster::DrawRowsFn drawRows, std::vector<uint32_t>* dest) {
+    const raster::ScratchView view{reinterpret_cast<const uint8_t*>(c.scratch.px.data()),
+                                   static_cast<ptrdiff_t>(c.scratch.pitchPixels) * 4,
+                                   (c.scratch.width - 1) * raster::kFixedOne - 1u,
+                                   (c.scratch.height - 1) * raster::kFixedOne - 1u};
+    const raster::GlyphRows job{dest->data() + static_cast<size_t>(kGuard) * c.destPitchPixels +
+                                    kGuard,
+                                static_cast<ptrdiff_t>(c.destPitchPixels) * 4,
+                                c.areaWidth,
+                                c.areaHeight,
+                                c.u,
+                                c.v,
+                                c.a,
+                                c.b};
+    drawRows(job, view);
+}
+
+constexpr uint32_t kRowsCasesCrc = 0xC63416DCu;
+
+TEST(RasterKernelEquivalence, GlyphRowsOfEverySetMatchTheReference) {
+    constexpr int kCases = 6000;
+    const std::vector<const KernelSet*> sets = Sets();
+    int first, last;
+    CaseRange(kCases, &first, &last);
+    long drawn = 0;
+    uint32_t crc = 0;
+    for (int n = first; n <= last; ++n) {
+        std::mt19937 rng(0x4B45524Eu + static_cast<uint32_t>(n));
+        const RowsCase c = RandomRowsCase(rng);
+        std::vector<uint32_t> want = c.dest;
+        DrawCase(c, raster::DrawRowsReference, &want);
+        for (size_t i = 0; i < want.size(); ++i) {
+            drawn += want[i] != c.dest[i];
+        }
+        crc = fixture::Crc32(want.data(), want.size() * sizeof(uint32_t), crc);
+        for (const KernelSet* set : sets) {
+            std::vector<uint32_t> got = c.dest;
+            DrawCase(c, set->drawRows, &got);
+            const long diff = FirstDifference(got, want);
+            ASSERT_EQ(diff, -1) << "case " << n << ", set " << set->name << ", pixel ("
+                                << diff % c.destPitchPixels - kGuard << ", "
+                                << diff / c.destPitchPixels - kGuard << ") of a " << c.areaWidth
+                                << " by " << c.areaHeight << " area: got " << std::hex
+                                << got[static_cast<size_t>(diff)] << " want "
+                                << want[static_cast<size_t>(diff)];
+        }
+    }
+    if (!Rerunning()) {
+        // A variant that drew nothing would agree with a reference that
+        // drew nothing: the cases must draw.
+        EXPECT_GT(drawn, 1000000);
+        if (std::getenv("TEXTFX_PRINT_GOLDEN") != nullptr) {
+            std::printf("constexpr uint32_t kRowsCasesCrc = 0x%08Xu;\n", crc);
+        } else {
+            EXPECT_EQ(crc, kRowsCasesCrc);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The scratch fill: the opacity copy with its border.
+
+TEST(RasterKernelEquivalence, ScratchFillOfEverySetMatchesTheReference) {
+    constexpr int kCases = 3000;
+    const std::vector<const KernelSet*> sets = Sets();
+    int first, last;
+    CaseRange(kCases, &first, &last);
+    for (int n = first; n <= last; ++n) {
+        std::mt19937 rng(0x0C0B0000u + static_cast<uint32_t>(n));
+        const uint32_t widthRange = rng() % 4 == 0 ? 9u : 120u;
+        const uint32_t w = 1 + rng() % widthRange;
+        const uint32_t h = 1 + rng() % 30u;
+        const uint32_t factors[] = {0u, 1u, 127u, 128u, 255u, 256u};
+        const uint32_t m = rng() % 2 == 0 ? factors[rng() % 6] : rng() % 257u;
+        const uint32_t glyphPitch = w + (rng() % 3 == 0 ? rng() % 5u : 0u);
+        const uint32_t scratchPitch = w + 2 + (rng() % 3 == 0 ? rng() % 5u : 0u);
+        // Exactly as long as the last row needs: a read or write past it
+        // is caught by the address sanitizer.
+        std::vector<uint32_t> glyph(static_cast<size_t>(h - 1) * glyphPitch + w);
+        for (uint32_t& p : glyph) {
+            p = rng() % 3 == 0 ? (rng() | 0xFF000000u) : rng();
+        }
+        const size_t scratchSize = static_cast<size_t>(h + 1) * scratchPitch + w + 2;
+        std::vector<uint32_t> want(scratchSize, 0xDEADBEEFu);
+        const raster::ScratchFill wantJob{want.data(),
+                                          static_cast<ptrdiff_t>(scratchPitch) * 4,
+                                          glyph.data(),
+                                          static_cast<ptrdiff_t>(glyphPitch) * 4,
+                                          w,
+                                          h,
+                                          m};
+        raster::FillScratchReference(wantJob);
+        for (const KernelSet* set : sets) {
+            std::vector<uint32_t> got(scratchSize, 0xDEADBEEFu);
+            raster::ScratchFill job = wantJob;
+            job.scratch = got.data();
+            set->fillScratch(job);
+            const long diff = FirstDifference(got, want);
+            ASSERT_EQ(diff, -1) << "case " << n << ", set " << set->name << ", " << w << " by " << h
+                                << ", m " << m << ", scratch pixel (" << diff % scratchPitch << ", "
+                                << diff / scratchPitch << ")";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The blur row.
+
+TEST(RasterKernelEquivalence, BlurRowOfEverySetMatchesTheReference) {
+    constexpr int kCases = 2500;
+    const std::vector<const KernelSet*> sets = Sets();
+    int first, last;
+    CaseRange(kCases, &first, &last);
+    long written = 0;
+    for (int n = first; n <= last; ++n) {
+        std::mt19937 rng(0xB1C00000u + static_cast<uint32_t>(n));
+        const uint32_t count = 1 + (rng() % 5 == 0 ? rng() % 4u : rng() % 700u);
+        const uint32_t outCount = rng() % 4 == 0 ? 1 + rng() % count : count;
+        int32_t window;
+        switch (rng() % 5) {
+        case 0:
+            window = 1 + static_cast<int32_t>(rng() % 4);
+            break;
+        case 1:
+            window = 4096 - static_cast<int32_t>(rng() % 3);
+            break;
+        case 2: // wider than the row
+            window = static_cast<int32_t>(count) + static_cast<int32_t>(rng() % 50);
+            break;
+        default:
+            window = 1 + static_cast<int32_t>(rng() % 160);
+            break;
+        }
+        const uint32_t factors[] = {0u, 1u, 160u, 255u, 256u, 257u, 1000u, 65536u, 0xFFFFFFFFu};
+        const uint32_t factor = rng() % 3 == 0 ? rng() : factors[rng() % 9];
+        BlurKernel kernel;
+        kernel.Configure(window, factor);
+        const raster::BlurRowParams params{kernel.weights, kernel.width, kernel.halfWidth};
+        std::vector<uint32_t> source(count);
+        const uint32_t kind = rng() % 4;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t edge[] = {0x00000000u, 0x01FFFFFFu, 0x02000000u,
+                                     0xFE000000u, 0xFE000001u, 0xFFFFFFFFu};
+            switch (kind) {
+            case 0:
+                source[i] = rng();
+                break;
+            case 1: // premultiplied text: runs of transparent and opaque
+                source[i] = (i / 7) % 3 == 0 ? 0u : (rng() % 2 == 0 ? 0xFFFFFFFFu : 0x80402010u);
+                break;
+            case 2:
+                source[i] = edge[rng() % 6];
+                break;
+            default:
+                source[i] = rng() % 2 == 0 ? 0u : rng();
+                break;
+            }
+        }
+        std::vector<uint32_t> dest(count + 9);
+        for (uint32_t& p : dest) {
+            p = rng();
+        }
+        std::vector<uint32_t> want = dest;
+        raster::BlurRowReference(params, want.data() + 1, source.data(), count, outCount);
+        for (size_t i = 0; i < want.size(); ++i) {
+            written += want[i] != dest[i];
+        }
+        for (const KernelSet* set : sets) {
+            std::vector<uint32_t> got = dest;
+            set->blurRow(params, got.data() + 1, source.data(), count, outCount);
+            const long diff = FirstDifference(got, want);
+            ASSERT_EQ(diff, -1) << "case " << n << ", set " << set->name << ", pixel " << diff - 1
+                                << " of " << count << " (" << outCount << " out), window " << window
+                                << ", factor " << factor << ": got " << std::hex
+                                << got[static_cast<size_t>(diff)] << " want "
+                                << want[static_cast<size_t>(diff)];
+        }
+    }
+    if (!Rerunning()) {
+        EXPECT_GT(written, 100000);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Whole draws through CDImage, and the golden catalogue, with every set.
+
+struct DrawRun {
+    std::vector<uint32_t> pixels;
+    long drawn = 0;
+};
+
+// Random glyphs drawn one after another into one destination, through the
+// setters as the effects call them, with opacity changes that rebuild the
+// scratch images.
+DrawRun DrawRandomGlyphs(uint32_t seed) {
+    constexpr uint32_t kW = 200, kH = 150;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    CImage* dest = CImage::New(kW, kH);
+    DrawRun run;
+    if (dest == nullptr) {
+        return run;
+    }
+    for (uint32_t y = 0; y < kH; ++y) {
+        for (uint32_t x = 0; x < kW; ++x) {
+            *dest->PixelAt(static_cast<int32_t>(x), static_cast<int32_t>(y)) = rng() | 0xFF000000u;
+        }
+    }
+    for (int g = 0; g < 40; ++g) {
+        const Scratch shape = RandomScratch(rng);
+        const uint32_t w = shape.width - 2, h = shape.height - 2;
+        CImage* img = CImage::New(w, h);
+        if (img == nullptr) {
+            break;
+        }
+        for (uint32_t y = 0; y < h; ++y) {
+            for (uint32_t x = 0; x < w; ++x) {
+                *img->PixelAt(static_cast<int32_t>(x), static_cast<int32_t>(y)) =
+                    shape.px[static_cast<size_t>(y + 1) * shape.pitchPixels + x + 1];
+            }
+        }
+        CDImage glyph;
+        glyph.SetImage(img, 0, false, 0);
+        for (int frame = 0; frame < 3; ++frame) {
+            glyph.SetOpacity(frame == 1 ? unit(rng) : 1.0f, 0);
+            glyph.SetScale(rng() % 4 == 0 ? 1.0f : 0.3f + 2.5f * unit(rng), true);
+            glyph.SetRotation(rng() % 3 == 0 ? 0.0f : 6.3f * unit(rng), true);
+            const float x = unit(rng) * kW;
+            const float y = unit(rng) * kH;
+            glyph.SetPosition(C2Vector(x, y), 0);
+            glyph.Draw(1, dest);
+        }
+        glyph.SetImage(nullptr, 0, false, 0);
+        delete img;
+    }
+    for (uint32_t y = 0; y < kH; ++y) {
+        for (uint32_t x = 0; x < kW; ++x) {
+            run.pixels.push_back(*dest->PixelAt(static_cast<int32_t>(x), static_cast<int32_t>(y)));
+        }
+    }
+    delete dest;
+    return run;
+}
+
+TEST(RasterKernelEquivalence, WholeDrawsAreTheSameWithEverySet) {
+    const std::vector<const KernelSet*> sets = Sets();
+    int first, last;
+    CaseRange(40, &first, &last);
+    for (int n = first; n <= last; ++n) {
+        std::vector<uint32_t> want;
+        for (const KernelSet* set : sets) {
+            KernelSetScope scope(set);
+            const DrawRun got = DrawRandomGlyphs(0x0D4A0000u + static_cast<uint32_t>(n));
+            ASSERT_FALSE(got.pixels.empty());
+            if (set == sets[0]) {
+                want = got.pixels;
+                continue;
+            }
+            const long diff = FirstDifference(got.pixels, want);
+            ASSERT_EQ(diff, -1) << "case " << n << ", set " << set->name << ", pixel ("
+                                << diff % 200 << ", " << diff / 200 << ")";
+        }
+    }
+}
+
+TEST(RasterKernelEquivalence, GoldenCatalogueFramesAreTheSameWithEverySet) {
+    const std::vector<const KernelSet*> sets = Sets();
+    for (int e = 0; e < kCatalogEffects; ++e) {
+        for (uint32_t direction : {1u, 0u}) {
+            const char* name = kAnimCatalog[e].name;
+            std::vector<uint32_t> want;
+            // The scatter and spring frames depend on how far the shared
+            // generators have been drawn: every set starts from one state.
+            const CRandomTable scatter = scatterRandom;
+            const CRandomTable spring = springRandom;
+            for (const KernelSet* set : sets) {
+                KernelSetScope scope(set);
+                scatterRandom = scatter;
+                springRandom = spring;
+                const fixture::GoldenRun run = fixture::RunGolden(name, direction);
+                ASSERT_TRUE(run.constructed) << name;
+                if (set == sets[0]) {
+                    want = run.frameCrcs;
+                } else {
+                    EXPECT_EQ(run.frameCrcs, want)
+                        << name << " direction " << direction << ", set " << set->name;
+                }
+            }
+            scatterRandom = scatter;
+            springRandom = spring;
+        }
+    }
+}
+
+} // namespace
