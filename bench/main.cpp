@@ -307,8 +307,16 @@ private:
                 sumBare += std::max(Micros(base + "bare"), 0.0);
                 sumNull += std::max(Micros(base + "null"), 0.0);
             }
-            std::printf("%-22s %7.0f %7.0f %7.0f %6.2f %6.2f %6.2f", effect.c_str(), full[0],
-                        full[1], full[2], mpx[0], mpx[1], mpx[2]);
+            std::printf("%-22s %7.0f %7.0f %7.0f", effect.c_str(), full[0], full[1], full[2]);
+            for (double m : mpx) {
+                // Counted through the kernel-set interface: a tree without it
+                // has no count.
+                if (haveNull) {
+                    std::printf(" %6.2f", m);
+                } else {
+                    std::printf(" %6s", "-");
+                }
+            }
             if (haveNull) {
                 std::printf(" %7.0f%%", sumFull > 0.0 ? 100.0 * sumNull / sumFull : 0.0);
             } else {
