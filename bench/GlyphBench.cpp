@@ -89,36 +89,25 @@ OurScene& SceneOf(const GlyphWorkload* w) {
     return *scene;
 }
 
-void RunOurs(benchmark::State& state, const GlyphWorkload* w) {
+// Ours with the kernels the machine chooses (the widest it runs). A scene
+// whose images could not be made draws nothing (and the figure shows it).
+void DrawOurs(const GlyphWorkload* w) {
     OurScene& scene = SceneOf(w);
-    if (!scene.ready) {
-        state.SkipWithError("engine images could not be made");
-        return;
-    }
-    for (auto _ : state) {
+    if (scene.ready) {
         scene.DrawFrame();
-        benchmark::ClobberMemory();
     }
-    ReportPixels(state, CoveredArea(*w));
 }
-
-// Ours with the kernels the machine chooses (the widest it runs).
-void BM_Ours(benchmark::State& state, const GlyphWorkload* w) { RunOurs(state, w); }
 
 #if defined(TEXTFX_BENCH_KERNEL_SETS)
 // Ours with the plain reference kernels and with the SSE2 ones: what the
 // vector variants buy.
-void RunOursWith(benchmark::State& state, const GlyphWorkload* w, const raster::KernelSet& set) {
+void DrawOursWith(const GlyphWorkload* w, const raster::KernelSet& set) {
     raster::UseKernelSet(&set);
-    RunOurs(state, w);
+    DrawOurs(w);
     raster::UseKernelSet(nullptr);
 }
-void BM_OursScalar(benchmark::State& state, const GlyphWorkload* w) {
-    RunOursWith(state, w, raster::ScalarKernels());
-}
-void BM_OursSse2(benchmark::State& state, const GlyphWorkload* w) {
-    RunOursWith(state, w, raster::Sse2Kernels());
-}
+void DrawOursScalar(const GlyphWorkload* w) { DrawOursWith(w, raster::ScalarKernels()); }
+void DrawOursSse2(const GlyphWorkload* w) { DrawOursWith(w, raster::Sse2Kernels()); }
 #endif
 
 // Every covered pixel read, changed and written back, four at a time.
@@ -139,7 +128,7 @@ struct FloorScene {
     std::vector<std::vector<Span>> spans; // per glyph
 };
 
-void BM_Floor(benchmark::State& state, const GlyphWorkload* w) {
+void DrawFloor(const GlyphWorkload* w) {
     static std::map<const GlyphWorkload*, std::unique_ptr<FloorScene>> scenes;
     std::unique_ptr<FloorScene>& scene = scenes[w];
     if (!scene) {
@@ -157,26 +146,22 @@ void BM_Floor(benchmark::State& state, const GlyphWorkload* w) {
         }
     }
     uint32_t* dest = scene->dest.data();
-    for (auto _ : state) {
-        for (const std::vector<Span>& glyph : scene->spans) {
-            for (const Span& s : glyph) {
-                TouchSpan(dest + static_cast<size_t>(s.y) * kDestWidth + s.x0, s.x1 - s.x0);
-            }
+    for (const std::vector<Span>& glyph : scene->spans) {
+        for (const Span& s : glyph) {
+            TouchSpan(dest + static_cast<size_t>(s.y) * kDestWidth + s.x0, s.x1 - s.x0);
         }
-        benchmark::ClobberMemory();
     }
-    ReportPixels(state, CoveredArea(*w));
 }
 
 const bool kRegistered = [] {
-    RegisterGlyphEngine("ours", BM_Ours);
+    RegisterGlyphEngine("ours", DrawOurs);
 #if defined(TEXTFX_BENCH_KERNEL_SETS)
-    RegisterGlyphEngine("ours-scalar", BM_OursScalar);
+    RegisterGlyphEngine("ours-scalar", DrawOursScalar);
     if (raster::Avx2Supported()) {
-        RegisterGlyphEngine("ours-sse2", BM_OursSse2);
+        RegisterGlyphEngine("ours-sse2", DrawOursSse2);
     }
 #endif
-    RegisterGlyphEngine("floor", BM_Floor);
+    RegisterGlyphEngine("floor", DrawFloor);
     return true;
 }();
 

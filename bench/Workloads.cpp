@@ -1,5 +1,7 @@
 #include "bench/Workloads.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -234,9 +236,72 @@ const std::vector<BlurWorkload>& BlurWorkloads() {
     return workloads;
 }
 
-void RegisterGlyphEngine(const char* engine, GlyphBenchFn fn) {
+namespace {
+
+struct GlyphEngine {
+    std::string name;
+    GlyphFrameFn draw;
+};
+
+std::vector<GlyphEngine>& GlyphEngines() {
+    static std::vector<GlyphEngine> engines;
+    return engines;
+}
+
+void BM_GlyphEngine(benchmark::State& state, const GlyphWorkload* w, GlyphFrameFn draw) {
+    draw(w); // builds the scene, as a first frame does
+    for (auto _ : state) {
+        draw(w);
+        benchmark::ClobberMemory();
+    }
+    ReportPixels(state, CoveredArea(*w));
+}
+
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+void BM_GlyphRace(benchmark::State& state, const GlyphWorkload* w) {
+    const std::vector<GlyphEngine>& engines = GlyphEngines();
+    std::vector<double> seconds(engines.size(), 0.0);
+    for (const GlyphEngine& e : engines) {
+        e.draw(w);
+    }
+    for (auto _ : state) {
+        for (size_t k = 0; k < engines.size(); ++k) {
+            // The frame before is untimed: each engine is timed with its own
+            // frame in the caches, as when it draws frame after frame, not
+            // with the previous engine's.
+            engines[k].draw(w);
+            const double start = ThreadSeconds();
+            engines[k].draw(w);
+            benchmark::ClobberMemory();
+            seconds[k] += ThreadSeconds() - start;
+        }
+    }
+    const double pixels = CoveredArea(*w) * static_cast<double>(state.iterations());
+    for (size_t k = 0; k < engines.size(); ++k) {
+        state.counters[engines[k].name] = seconds[k] > 0.0 ? 1e-6 * pixels / seconds[k] : 0.0;
+    }
+}
+
+const bool kRacesRegistered = [] {
     for (const GlyphWorkload& w : GlyphWorkloads()) {
-        benchmark::RegisterBenchmark(("Glyph/" + w.name + "/" + engine).c_str(), fn, &w)
+        benchmark::RegisterBenchmark(("GlyphRace/" + w.name).c_str(), BM_GlyphRace, &w)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+} // namespace
+
+void RegisterGlyphEngine(const char* engine, GlyphFrameFn fn) {
+    GlyphEngines().push_back(GlyphEngine{engine, fn});
+    for (const GlyphWorkload& w : GlyphWorkloads()) {
+        benchmark::RegisterBenchmark(("Glyph/" + w.name + "/" + engine).c_str(), BM_GlyphEngine, &w,
+                                     fn)
             ->Unit(benchmark::kMicrosecond);
     }
 }

@@ -81,9 +81,15 @@ struct BlurWorkload {
 };
 const std::vector<BlurWorkload>& BlurWorkloads();
 
-// Registers fn once per glyph workload as Glyph/<workload>/<engine>.
-using GlyphBenchFn = void (*)(benchmark::State&, const GlyphWorkload*);
-void RegisterGlyphEngine(const char* engine, GlyphBenchFn fn);
+// Draws one frame of a glyph workload with one engine (building and
+// caching the engine's scene on the first call). Registered once per
+// engine: every workload becomes the benchmark Glyph/<workload>/<engine>,
+// and every engine takes part in GlyphRace/<workload>, where each iteration
+// draws with every engine in turn (a frame untimed, to have its own data in
+// the caches, then a frame timed on the thread's CPU clock), so that all
+// engines meet the same machine within milliseconds.
+using GlyphFrameFn = void (*)(const GlyphWorkload*);
+void RegisterGlyphEngine(const char* engine, GlyphFrameFn fn);
 using BlurBenchFn = void (*)(benchmark::State&, const BlurWorkload*);
 void RegisterBlurEngine(const char* engine, BlurBenchFn fn);
 

@@ -185,13 +185,9 @@ private:
                          });
     }
 
-    void PrintRateTable(const char* family, const char* title) const {
-        std::vector<std::string> rows, engines;
-        Collect(family, 3, &rows, &engines);
-        if (rows.empty()) {
-            return;
-        }
-        std::printf("\n%s\n", title);
+    // The column heads of a table of engines: each engine's figure, then
+    // ours against each of the others.
+    static void PrintEngineHeader(const std::vector<std::string>& engines) {
         std::printf("%-24s", "workload");
         for (const std::string& e : engines) {
             std::printf(" %12s", e.c_str());
@@ -202,6 +198,16 @@ private:
             }
         }
         std::printf("\n");
+    }
+
+    void PrintRateTable(const char* family, const char* title) const {
+        std::vector<std::string> rows, engines;
+        Collect(family, 3, &rows, &engines);
+        if (rows.empty()) {
+            return;
+        }
+        std::printf("\n%s\n", title);
+        PrintEngineHeader(engines);
         for (const std::string& row : rows) {
             std::printf("%-24s", row.c_str());
             const std::string prefix = std::string(family) + "/" + row + "/";
@@ -232,7 +238,73 @@ private:
     void PrintGlyphs() const {
         PrintRateTable("Glyph",
                        "Glyph frames, 300 glyphs on 1920x1080: Mpix/s over the covered area "
-                       "(w x h x scale^2 per glyph), the same numerator for every engine");
+                       "(w x h x scale^2 per glyph), the same numerator for every engine; each "
+                       "engine run on its own");
+        PrintRaceTable();
+    }
+
+    // GlyphRace/<workload>: counters per engine, Mpix/s, each iteration
+    // drawing one frame with every engine in turn.
+    std::vector<std::string> RaceEngines() const {
+        std::vector<std::string> engines;
+        for (const auto& entry : figures) {
+            if (entry.first.compare(0, 10, "GlyphRace/") != 0) {
+                continue;
+            }
+            for (const auto& c : entry.second.counterRuns) {
+                if (std::find(engines.begin(), engines.end(), c.first) == engines.end()) {
+                    engines.push_back(c.first);
+                }
+            }
+        }
+        std::stable_sort(engines.begin(), engines.end(),
+                         [](const std::string& a, const std::string& b) {
+                             auto rank = [](const std::string& e) {
+                                 return e == "ours" ? 0 : e == "floor" ? 2 : 1;
+                             };
+                             return rank(a) < rank(b);
+                         });
+        return engines;
+    }
+
+    double Race(const std::string& workload, const std::string& engine) const {
+        return MedianCounter("GlyphRace/" + workload, engine);
+    }
+
+    void PrintRaceTable() const {
+        std::vector<std::pair<size_t, std::string>> rows;
+        for (const auto& entry : order) {
+            if (entry.first.compare(0, 10, "GlyphRace/") == 0) {
+                rows.emplace_back(entry.second, entry.first.substr(10));
+            }
+        }
+        if (rows.empty()) {
+            return;
+        }
+        std::sort(rows.begin(), rows.end());
+        const std::vector<std::string> engines = RaceEngines();
+        std::printf("\nGlyph frames raced: every iteration draws with every engine in turn, one "
+                    "frame untimed and one timed on the thread's CPU clock; Mpix/s, medians\n");
+        PrintEngineHeader(engines);
+        for (const auto& row : rows) {
+            std::printf("%-24s", row.second.c_str());
+            for (const std::string& e : engines) {
+                std::printf(" %12.1f", Race(row.second, e));
+            }
+            const double ours = Race(row.second, "ours");
+            for (const std::string& e : engines) {
+                if (e == "ours") {
+                    continue;
+                }
+                const double r = Race(row.second, e);
+                if (ours <= 0.0 || r <= 0.0) {
+                    std::printf(" %12s", "-");
+                } else {
+                    std::printf(" %11.2fx", ours / r);
+                }
+            }
+            std::printf("\n");
+        }
     }
 
     void PrintBlur() const {
@@ -328,9 +400,31 @@ private:
 
     void PrintGoals() const {
         std::printf("\nGoals\n");
-        // Glyph frames under rotation and scale.
+        // Glyph frames under rotation and scale: the raced figures where
+        // there are any (the same machine for every engine), else the
+        // separate runs.
         double minPixman = 1e30, minQt = 1e30;
         for (const auto& entry : figures) {
+            if (entry.first.compare(0, 10, "GlyphRace/") != 0 ||
+                entry.first.find("/rotscale") == std::string::npos) {
+                continue;
+            }
+            const std::string workload = entry.first.substr(10);
+            const double ours = Race(workload, "ours");
+            const double pixman = Race(workload, "pixman");
+            const double qt = Race(workload, "qt");
+            if (pixman > 0.0) {
+                minPixman = std::min(minPixman, ours / pixman);
+            }
+            if (qt > 0.0) {
+                minQt = std::min(minQt, ours / qt);
+            }
+        }
+        const bool raced = minPixman < 1e29 || minQt < 1e29;
+        for (const auto& entry : figures) {
+            if (raced) {
+                break;
+            }
             const std::vector<std::string> parts = Split(entry.first);
             if (parts.size() != 4 || parts[0] != "Glyph" || parts[2] != "rotscale" ||
                 parts[3] != "ours") {

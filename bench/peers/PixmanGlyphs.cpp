@@ -90,21 +90,17 @@ private:
     std::vector<Glyph> glyphs;
 };
 
-void BM_Pixman(benchmark::State& state, const GlyphWorkload* w) {
+void DrawPixman(const GlyphWorkload* w) {
     static std::map<const GlyphWorkload*, std::unique_ptr<PixmanScene>> scenes;
     std::unique_ptr<PixmanScene>& scene = scenes[w];
     if (!scene) {
         scene.reset(new PixmanScene(*w));
     }
-    for (auto _ : state) {
-        scene->DrawFrame();
-        benchmark::ClobberMemory();
-    }
-    ReportPixels(state, CoveredArea(*w));
+    scene->DrawFrame();
 }
 
 const bool kRegistered = [] {
-    RegisterGlyphEngine("pixman", BM_Pixman);
+    RegisterGlyphEngine("pixman", DrawPixman);
     return true;
 }();
 

@@ -58,21 +58,17 @@ private:
     std::vector<Glyph> glyphs;
 };
 
-void BM_Qt(benchmark::State& state, const GlyphWorkload* w) {
+void DrawQt(const GlyphWorkload* w) {
     static std::map<const GlyphWorkload*, std::unique_ptr<QtScene>> scenes;
     std::unique_ptr<QtScene>& scene = scenes[w];
     if (!scene) {
         scene.reset(new QtScene(*w));
     }
-    for (auto _ : state) {
-        scene->DrawFrame();
-        benchmark::ClobberMemory();
-    }
-    ReportPixels(state, CoveredArea(*w));
+    scene->DrawFrame();
 }
 
 const bool kRegistered = [] {
-    RegisterGlyphEngine("qt", BM_Qt);
+    RegisterGlyphEngine("qt", DrawQt);
     return true;
 }();
 
