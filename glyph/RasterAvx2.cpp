@@ -65,12 +65,21 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Lerp(__m256i p, __m256i q, __m256i f, _
     return _mm256_and_si256(_mm256_add_epi16(p, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0xFF));
 }
 
-// SampleAndBlend for eight lanes; see the SSE2 SampleBlend4. With a lane
-// mask, only the lanes whose mask is set are read from and written to dest.
+// How much of dest a group of eight lanes may touch.
+enum class Span {
+    kWhole,  // all eight pixels are drawn
+    kMasked, // only the lanes set: the others may lie outside the row
+    kWithin, // only the lanes set are drawn, but all eight pixels are the
+             // caller's to read and write back unchanged
+};
+
+// SampleAndBlend for eight lanes; see the SSE2 SampleBlend4. Lanes not set
+// in the mask leave their pixels as they are.
+template <Span kSpan = Span::kWhole>
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE void SampleBlend8(uint32_t* dest, const Quad& q, __m256i fx,
                                                    __m256i fy,
                                                    __m256i lanes = _mm256_set1_epi32(-1)) {
-    const bool partial = !_mm256_testc_si256(lanes, _mm256_set1_epi32(-1));
+    const bool partial = kSpan == Span::kMasked;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i any =
         _mm256_or_si256(_mm256_or_si256(q.p00, q.p01), _mm256_or_si256(q.p10, q.p11));
@@ -113,7 +122,10 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void SampleBlend8(uint32_t* dest, const Quad& q
     const __m256i opaque = _mm256_cmpeq_epi32(alpha, lowByte);
     if (_mm256_testc_si256(opaque, lanes)) {
         // Every sample opaque: the destination is neither read nor blended.
-        if (partial) {
+        if (kSpan == Span::kWithin) {
+            __m256i* d = reinterpret_cast<__m256i*>(dest);
+            _mm256_storeu_si256(d, _mm256_blendv_epi8(_mm256_loadu_si256(d), s, lanes));
+        } else if (partial) {
             _mm256_maskstore_epi32(reinterpret_cast<int*>(dest), lanes, s);
         } else {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), s);
@@ -145,21 +157,34 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void SampleBlend8(uint32_t* dest, const Quad& q
     }
 }
 
+// The neighbour pairs (left, right) of two points in one scratch row and in
+// the row below: [row a | row b] halves of the two results.
+struct PairRows {
+    __m128i top, bottom;
+};
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE PairRows LoadPairRows(const uint8_t* top, const uint8_t* bottom,
+                                                       int32_t a, int32_t b) {
+    return PairRows{LoadTwoPairs(top + a, top + b), LoadTwoPairs(bottom + a, bottom + b)};
+}
+
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE Quad GatherQuad(const uint8_t* pixels, ptrdiff_t pitch,
                                                  __m256i offsets) {
     alignas(32) int32_t offset[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(offset), offsets);
-    const uint8_t* p[8];
-    for (int k = 0; k < 8; ++k) {
-        p[k] = pixels + offset[k];
-    }
+    // Each offset's four loads (both rows) are issued together, two points
+    // at a time: only two offsets are live at once, and the sixteen loads
+    // need no pointers kept across the whole gather (they were spilled).
+    const uint8_t* top = pixels;
+    const uint8_t* bottom = pixels + pitch;
+    const PairRows r01 = LoadPairRows(top, bottom, offset[0], offset[1]);
+    const PairRows r45 = LoadPairRows(top, bottom, offset[4], offset[5]);
+    const PairRows r23 = LoadPairRows(top, bottom, offset[2], offset[3]);
+    const PairRows r67 = LoadPairRows(top, bottom, offset[6], offset[7]);
     // Halves: pixels 0 1 2 3 in the low one, 4 5 6 7 in the high one.
-    const __m256i top01 = Join(LoadTwoPairs(p[0], p[1]), LoadTwoPairs(p[4], p[5]));
-    const __m256i top23 = Join(LoadTwoPairs(p[2], p[3]), LoadTwoPairs(p[6], p[7]));
-    const __m256i bot01 =
-        Join(LoadTwoPairs(p[0] + pitch, p[1] + pitch), LoadTwoPairs(p[4] + pitch, p[5] + pitch));
-    const __m256i bot23 =
-        Join(LoadTwoPairs(p[2] + pitch, p[3] + pitch), LoadTwoPairs(p[6] + pitch, p[7] + pitch));
+    const __m256i top01 = Join(r01.top, r45.top);
+    const __m256i top23 = Join(r23.top, r67.top);
+    const __m256i bot01 = Join(r01.bottom, r45.bottom);
+    const __m256i bot23 = Join(r23.bottom, r67.bottom);
     return Quad{Lefts(top01, top23), Rights(top01, top23), Lefts(bot01, bot23),
                 Rights(bot01, bot23)};
 }
@@ -170,14 +195,18 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Lanes(uint32_t c, uint32_t d) {
                                                _mm256_set1_epi32(static_cast<int>(d))));
 }
 
-// One run of count >= 1 inside points, eight at a time; the last one to
-// seven with the missing lanes repeating the run's last point, so that every
-// lane reads inside the scratch image, and masked loads and stores of the
-// destination, so that nothing beyond the run is read or written.
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, uint32_t u, uint32_t v,
-                                              uint32_t du, uint32_t dv, const uint8_t* pixels,
-                                              ptrdiff_t pitch, uint32_t lastColumn,
-                                              __m256i pitchWords) {
+// One run of count >= 1 inside points, eight at a time. The last one to
+// seven are drawn as a group of eight whose other lanes write back what
+// they read: the run's last eight pixels, or for a shorter run eight pixels
+// of its area row around it (before and after are the row's pixels on
+// either side of the run), the lanes outside the run sampling its first
+// point so that every lane reads inside the scratch image. Only in an area
+// narrower than eight pixels do masked loads and stores (slow) keep to the
+// run itself.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int32_t before,
+                                              int32_t after, uint32_t u, uint32_t v, uint32_t du,
+                                              uint32_t dv, const uint8_t* pixels, ptrdiff_t pitch,
+                                              uint32_t lastColumn, __m256i pitchWords) {
     int32_t i = 0;
     if (du == kFixedOne && dv == 0) {
         const __m256i fx =
@@ -226,7 +255,24 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, uin
         }
     }
     const int32_t rest = count - i;
-    if (rest > 0 && rest <= 4) {
+    if (rest > 0 && before + count + after >= 8) {
+        // The window: the run's last eight pixels, or from as far before a
+        // short run as needed (and available).
+        const int32_t first = count >= 8 ? count - 8 : (count - 8 > -before ? count - 8 : -before);
+        const __m256i index =
+            _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(first));
+        const __m256i lanes =
+            _mm256_and_si256(_mm256_cmpgt_epi32(index, _mm256_set1_epi32(i - 1)),
+                             _mm256_cmpgt_epi32(_mm256_set1_epi32(count), index));
+        const uint32_t k = static_cast<uint32_t>(first);
+        const __m256i uu = _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int>(u)),
+                                              Lanes(u + k * du, du), lanes);
+        const __m256i vv = _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int>(v)),
+                                              Lanes(v + k * dv, dv), lanes);
+        const Quad q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
+        SampleBlend8<Span::kWithin>(dest + first, q, Broadcast(WeightOf(uu)),
+                                    Broadcast(WeightOf(vv)), lanes);
+    } else if (rest > 0 && rest <= 4) {
         // Half a step costs half: the four-lane kernel.
         sse2::DrawTail(dest + i, rest, u + static_cast<uint32_t>(i) * du,
                        v + static_cast<uint32_t>(i) * dv, du, dv, pixels, pitch,
@@ -242,7 +288,8 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, uin
         const __m256i vv = _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int>(lastV)),
                                               Lanes(v + k * dv, dv), valid);
         const Quad q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
-        SampleBlend8(dest + i, q, Broadcast(WeightOf(uu)), Broadcast(WeightOf(vv)), valid);
+        SampleBlend8<Span::kMasked>(dest + i, q, Broadcast(WeightOf(uu)), Broadcast(WeightOf(vv)),
+                                    valid);
     }
 }
 
@@ -262,14 +309,19 @@ TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
     uint32_t v = job.v;
     const uint32_t du = job.a;
     const uint32_t dv = 0u - job.b;
+    PrefetchScratch(src);
     PrefetchArea(job);
+    InsideRuns runs(job, src.uMax, src.vMax);
+    const bool exact = runs.Exact();
     for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, u += job.b, v += job.a) {
-        const InsideRun run = FindInsideRun(job.width, u, v, du, dv, src.uMax, src.vMax);
+        const InsideRun run =
+            exact ? runs.Next() : FindInsideRun(job.width, u, v, du, dv, src.uMax, src.vMax);
         if (run.first < run.end) {
             PrefetchRun(job, y, row, run);
             const uint32_t k = static_cast<uint32_t>(run.first);
-            DrawRun(reinterpret_cast<uint32_t*>(row) + run.first, run.end - run.first, u + k * du,
-                    v + k * dv, du, dv, src.pixels, pitch, lastColumn, pitchWords);
+            DrawRun(reinterpret_cast<uint32_t*>(row) + run.first, run.end - run.first, run.first,
+                    job.width - run.end, u + k * du, v + k * dv, du, dv, src.pixels, pitch,
+                    lastColumn, pitchWords);
         }
     }
 }

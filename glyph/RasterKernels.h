@@ -352,6 +352,140 @@ struct GlyphRows {
     uint32_t b;
 };
 
+namespace detail {
+
+// floor(n / d) for d > 0 as the numerator moves by a fixed step: one
+// division when it starts, then a few additions per step (the remainder
+// stays in [0, d)).
+class FloorStepper {
+public:
+    FloorStepper() = default;
+    FloorStepper(int64_t n, int64_t step, int64_t d) : divisor(d) {
+        Split(n, &q, &r);
+        Split(step, &stepQ, &stepR);
+    }
+    int64_t Value() const { return q; }
+    TEXTFX_RASTER_INLINE void Step() {
+        q += stepQ;
+        r += stepR;
+        if (r >= divisor) {
+            r -= divisor;
+            ++q;
+        }
+    }
+
+private:
+    void Split(int64_t n, int64_t* quotient, int64_t* remainder) const {
+        int64_t t = n / divisor;
+        if (n % divisor != 0 && n < 0) {
+            --t;
+        }
+        *quotient = t;
+        *remainder = n - t * divisor;
+    }
+    int64_t divisor = 1;
+    int64_t q = 0, r = 0, stepQ = 0, stepR = 0;
+};
+
+// One coordinate of the mapping along the rows of an area: c + k * d at
+// pixel k of the current row, c moving by delta from row to row. Keeps the
+// k for which 0 <= c + k * d <= limit, as FindInsideRun derives them, with
+// exact integer steps instead of divisions.
+class AxisRuns {
+public:
+    AxisRuns() = default;
+    AxisRuns(int64_t c0, int64_t d0, int64_t delta, int64_t limit0)
+        : c(c0), d(d0), step(delta), limit(limit0) {
+        if (d != 0) {
+            const int64_t m = d > 0 ? d : -d;
+            low = FloorStepper(c, step, m);           // floor(c / |d|)
+            high = FloorStepper(limit - c, -step, m); // floor((limit - c) / |d|)
+        }
+    }
+    // [lo, hi] of the current row, unclamped (lo > hi: none).
+    TEXTFX_RASTER_INLINE void Bounds(int64_t count, int64_t* lo, int64_t* hi) const {
+        if (d == 0) {
+            const bool all = c >= 0 && c <= limit;
+            *lo = all ? 0 : count;
+            *hi = all ? count - 1 : -1;
+        } else if (d > 0) {
+            *lo = -low.Value();
+            *hi = high.Value();
+        } else {
+            *lo = -high.Value();
+            *hi = low.Value();
+        }
+    }
+    TEXTFX_RASTER_INLINE void Step() {
+        c += step;
+        if (d != 0) {
+            low.Step();
+            high.Step();
+        }
+    }
+
+private:
+    int64_t c = 0, d = 0, step = 0, limit = 0;
+    FloorStepper low, high;
+};
+
+} // namespace detail
+
+// The inside runs of the rows of one area, row after row: the same runs as
+// FindInsideRun, computed incrementally. Usable only when no coordinate
+// wraps around the 32-bit range anywhere in the area (Exact()); else the
+// rows go through FindInsideRun.
+class InsideRuns {
+public:
+    TEXTFX_RASTER_INLINE InsideRuns(const GlyphRows& job, uint32_t uMax, uint32_t vMax)
+        : count(job.width) {
+        const int64_t cu = static_cast<int32_t>(job.u);
+        const int64_t cv = static_cast<int32_t>(job.v);
+        const int64_t du = static_cast<int32_t>(job.a);
+        const int64_t dv = static_cast<int32_t>(0u - job.b);
+        const int64_t rowU = static_cast<int32_t>(job.b);
+        const int64_t rowV = static_cast<int32_t>(job.a);
+        const int64_t w = job.width - 1;
+        const int64_t h = job.height - 1;
+        // Affine in (x, y): extremes at the corners.
+        exact = true;
+        for (int corner = 0; corner < 4; ++corner) {
+            const int64_t x = (corner & 1) != 0 ? w : 0;
+            const int64_t y = (corner & 2) != 0 ? h : 0;
+            const int64_t eu = cu + x * du + y * rowU;
+            const int64_t ev = cv + x * dv + y * rowV;
+            exact =
+                exact && eu >= INT32_MIN && eu <= INT32_MAX && ev >= INT32_MIN && ev <= INT32_MAX;
+        }
+        if (exact) {
+            u = detail::AxisRuns(cu, du, rowU, uMax);
+            v = detail::AxisRuns(cv, dv, rowV, vMax);
+        }
+    }
+    bool Exact() const { return exact; }
+    // The run of the current row; then moves to the next row.
+    TEXTFX_RASTER_INLINE InsideRun Next() {
+        int64_t loU, hiU, loV, hiV;
+        u.Bounds(count, &loU, &hiU);
+        v.Bounds(count, &loV, &hiV);
+        u.Step();
+        v.Step();
+        int64_t lo = loU > loV ? loU : loV;
+        int64_t hi = hiU < hiV ? hiU : hiV;
+        lo = lo < 0 ? 0 : lo;
+        hi = hi > count - 1 ? count - 1 : hi;
+        if (lo > hi) {
+            return InsideRun{static_cast<int32_t>(count), static_cast<int32_t>(count)};
+        }
+        return InsideRun{static_cast<int32_t>(lo), static_cast<int32_t>(hi + 1)};
+    }
+
+private:
+    int64_t count;
+    bool exact = false;
+    detail::AxisRuns u, v;
+};
+
 // The destination rows a glyph covers lie a whole destination row apart and
 // are rarely in cache: a glyph drawn into a large frame waits on memory more
 // than it computes, and a glyph of text is only a few cache lines wide. The
@@ -381,6 +515,24 @@ TEXTFX_RASTER_INLINE void PrefetchArea(const GlyphRows& job) {
     for (int32_t y = 0; y < rows; ++y, row += job.destPitch) {
         Prefetch(row, 0, job.width);
     }
+}
+
+// The scratch image of a glyph of text is a few kilobytes, read in an order
+// the hardware cannot guess (along the rotated rows): all of it is asked
+// for before the first row, up to kPrefetchScratchBytes.
+constexpr ptrdiff_t kPrefetchScratchBytes = 16384;
+
+TEXTFX_RASTER_INLINE void PrefetchScratch(const ScratchView& src) {
+#if defined(__GNUC__)
+    const ptrdiff_t rows = static_cast<ptrdiff_t>(src.vMax >> kFixedShift) + 2;
+    const ptrdiff_t bytes = rows * src.pitch;
+    const ptrdiff_t end = bytes < kPrefetchScratchBytes ? bytes : kPrefetchScratchBytes;
+    for (ptrdiff_t at = 0; at < end; at += 64) {
+        __builtin_prefetch(src.pixels + at, 0, 3);
+    }
+#else
+    (void)src;
+#endif
 }
 
 TEXTFX_RASTER_INLINE void PrefetchRun(const GlyphRows& job, int32_t y, const uint8_t* row,

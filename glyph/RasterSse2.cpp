@@ -72,9 +72,13 @@ void DrawRows(const GlyphRows& job, const ScratchView& src) {
     uint32_t v = job.v;
     const uint32_t du = job.a;
     const uint32_t dv = 0u - job.b;
+    PrefetchScratch(src);
     PrefetchArea(job);
+    InsideRuns runs(job, src.uMax, src.vMax);
+    const bool exact = runs.Exact();
     for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, u += job.b, v += job.a) {
-        const InsideRun run = FindInsideRun(job.width, u, v, du, dv, src.uMax, src.vMax);
+        const InsideRun run =
+            exact ? runs.Next() : FindInsideRun(job.width, u, v, du, dv, src.uMax, src.vMax);
         if (run.first < run.end) {
             PrefetchRun(job, y, row, run);
             const uint32_t k = static_cast<uint32_t>(run.first);

@@ -137,6 +137,19 @@ uint32_t RandomStart(std::mt19937& rng, uint32_t limit) {
     }
 }
 
+// The inside limits of a scratch image of random size, mostly small,
+// sometimes as large as the vector variants address.
+void RandomLimits(std::mt19937& rng, uint32_t* uMax, uint32_t* vMax) {
+    // One draw of the generator per statement: the order of two draws in
+    // one expression is unspecified and differs between builds.
+    const uint32_t columnRange = rng() % 4 == 0 ? 32766u : 80u;
+    const uint32_t lastColumn = 2u + rng() % columnRange;
+    const uint32_t rowRange = rng() % 4 == 0 ? 32766u : 80u;
+    const uint32_t lastRow = 2u + rng() % rowRange;
+    *uMax = lastColumn * raster::kFixedOne - 1u;
+    *vMax = lastRow * raster::kFixedOne - 1u;
+}
+
 TEST(RasterKernelEquivalence, InsideRunMatchesStepping) {
     constexpr int kCases = 200000;
     int first, last;
@@ -146,12 +159,8 @@ TEST(RasterKernelEquivalence, InsideRunMatchesStepping) {
         std::mt19937 rng(0x1D5E0000u + static_cast<uint32_t>(n));
         // One draw of the generator per statement: the order of two draws
         // in one expression is unspecified and differs between builds.
-        const uint32_t columnRange = rng() % 4 == 0 ? 32766u : 80u;
-        const uint32_t lastColumn = 2u + rng() % columnRange;
-        const uint32_t rowRange = rng() % 4 == 0 ? 32766u : 80u;
-        const uint32_t lastRow = 2u + rng() % rowRange;
-        const uint32_t uMax = lastColumn * raster::kFixedOne - 1u;
-        const uint32_t vMax = lastRow * raster::kFixedOne - 1u;
+        uint32_t uMax, vMax;
+        RandomLimits(rng, &uMax, &vMax);
         const uint32_t countRange = rng() % 8 == 0 ? 5000u : 300u;
         const int32_t count = 1 + static_cast<int32_t>(rng() % countRange);
         const uint32_t du = RandomStep(rng);
@@ -209,6 +218,48 @@ TEST(RasterKernelEquivalence, InsideRunMatchesSteppingAtTheEdges) {
         }
     }
     EXPECT_EQ(cases, 17L * 17 * 12 * 12 * 5);
+}
+
+// The runs the vector variants step from row to row (InsideRuns) are the
+// runs FindInsideRun computes for each row on its own, wherever they apply.
+TEST(RasterKernelEquivalence, InsideRunsOfAnAreaMatchFindInsideRun) {
+    constexpr int kCases = 20000;
+    int first, last;
+    CaseRange(kCases, &first, &last);
+    long exactAreas = 0, rows = 0, nonEmpty = 0;
+    for (int n = first; n <= last; ++n) {
+        std::mt19937 rng(0x5EA50000u + static_cast<uint32_t>(n));
+        uint32_t uMax, vMax;
+        RandomLimits(rng, &uMax, &vMax);
+        raster::GlyphRows job{};
+        job.width = 1 + static_cast<int32_t>(rng() % 300u);
+        job.height = 1 + static_cast<int32_t>(rng() % 120u);
+        job.a = RandomStep(rng);
+        job.b = RandomStep(rng);
+        job.u = RandomStart(rng, uMax);
+        job.v = RandomStart(rng, vMax);
+        raster::InsideRuns runs(job, uMax, vMax);
+        if (!runs.Exact()) {
+            continue;
+        }
+        ++exactAreas;
+        uint32_t u = job.u;
+        uint32_t v = job.v;
+        for (int32_t y = 0; y < job.height; ++y, u += job.b, v += job.a) {
+            const raster::InsideRun want =
+                raster::FindInsideRun(job.width, u, v, job.a, 0u - job.b, uMax, vMax);
+            const raster::InsideRun got = runs.Next();
+            ASSERT_TRUE(got.first == want.first && got.end == want.end)
+                << "case " << n << ", row " << y << ": got [" << got.first << ", " << got.end
+                << ") want [" << want.first << ", " << want.end << ")";
+            ++rows;
+            nonEmpty += want.first < want.end;
+        }
+    }
+    if (!Rerunning()) {
+        EXPECT_GT(exactAreas, kCases / 3);
+        EXPECT_GT(nonEmpty, rows / 10);
+    }
 }
 
 // ---------------------------------------------------------------------------
