@@ -89,6 +89,32 @@ bool InverseMap(const CDImage& glyph, InverseMapping* out) {
            ToFixed(ax - (qy * ks + qx * kc), &out->e) && ToFixed(ay - (qy * kc - qx * ks), &out->f);
 }
 
+// The part of the scratch image the rows sample: the glyph's visible pixels
+// and the one-pixel ring around them that a bilinear neighbourhood reaches
+// (the border included). A point whose neighbourhood lies outside it samples
+// only transparent pixels and draws nothing, so leaving it out of the runs
+// changes no pixel; it spares the rows the glyph's transparent margin.
+// Extents that do not describe the image (a failed measurement) give the
+// whole scratch image.
+struct VisibleWindow {
+    int32_t row, column;         // first scratch row and column of the window
+    int32_t lastRow, lastColumn; // last row and column, relative to the first
+};
+
+VisibleWindow WindowOf(const CDImage& glyph, const CNavigator& scratchNav) {
+    const int32_t w = scratchNav.lastColumn - 1; // glyph width
+    const int32_t h = scratchNav.lastRow - 1;
+    const bool measured = glyph.firstColumn >= 0 && glyph.firstColumn <= glyph.lastColumn &&
+                          glyph.lastColumn < w && glyph.firstRow >= 0 &&
+                          glyph.firstRow <= glyph.lastRow && glyph.lastRow < h;
+    if (!measured) {
+        return VisibleWindow{0, 0, scratchNav.lastRow, scratchNav.lastColumn};
+    }
+    // Glyph pixel (r, c) is scratch pixel (r + 1, c + 1).
+    return VisibleWindow{glyph.firstRow, glyph.firstColumn, glyph.lastRow - glyph.firstRow + 2,
+                         glyph.lastColumn - glyph.firstColumn + 2};
+}
+
 bool IsFinite(const CfRect& r) {
     return std::isfinite(r.top) && std::isfinite(r.left) && std::isfinite(r.bottom) &&
            std::isfinite(r.right);
@@ -214,19 +240,24 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid) {
                                destNav.width == static_cast<uint32_t>(right - left) &&
                                destNav.height == static_cast<uint32_t>(bottom - top);
         if (navigable && InverseMap(*this, &map)) {
+            const VisibleWindow window = WindowOf(*this, scratchNav);
             const raster::ScratchView view{
-                scratchNav.first, static_cast<ptrdiff_t>(scratchNav.pitch),
-                static_cast<uint32_t>(scratchNav.lastColumn) * raster::kFixedOne - 1u,
-                static_cast<uint32_t>(scratchNav.lastRow) * raster::kFixedOne - 1u};
+                scratchNav.first + static_cast<ptrdiff_t>(window.row) * scratchNav.pitch +
+                    static_cast<ptrdiff_t>(window.column) * 4,
+                static_cast<ptrdiff_t>(scratchNav.pitch),
+                static_cast<uint32_t>(window.lastColumn) * raster::kFixedOne - 1u,
+                static_cast<uint32_t>(window.lastRow) * raster::kFixedOne - 1u};
             // Everything below is modulo 2^32, as the stepping is defined.
             const uint32_t a = static_cast<uint32_t>(map.a);
             const uint32_t b = static_cast<uint32_t>(map.b);
             const uint32_t x0 = static_cast<uint32_t>(left);
             const uint32_t y0 = static_cast<uint32_t>(top);
             const uint32_t rowU = static_cast<uint32_t>(map.e) + raster::kFixedOne + a * x0 +
-                                  b * y0 + raster::kFixedHalf;
+                                  b * y0 + raster::kFixedHalf -
+                                  static_cast<uint32_t>(window.column) * raster::kFixedOne;
             const uint32_t rowV = static_cast<uint32_t>(map.f) + raster::kFixedOne + a * y0 -
-                                  b * x0 + raster::kFixedHalf;
+                                  b * x0 + raster::kFixedHalf -
+                                  static_cast<uint32_t>(window.row) * raster::kFixedOne;
             const raster::GlyphRows job{PixelRow(destNav, 0),
                                         static_cast<ptrdiff_t>(destNav.pitch),
                                         right - left,

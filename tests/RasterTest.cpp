@@ -738,3 +738,55 @@ TEST(RasterTest, MatchesPlainReferenceOnRandomCases) {
         }
     }
 }
+
+// A glyph whose visible pixels sit inside a wide transparent margin: the rows
+// sample only the part of the scratch image that reaches them, which must
+// change no pixel against the reference, which samples all of it. Visible
+// pixels lie on every edge of the visible box, where leaving out one
+// neighbourhood too many would show.
+TEST(RasterTest, TransparentMarginIsLeftOutWithoutChangingAPixel) {
+    constexpr uint32_t kW = 40, kH = 30;
+    constexpr uint32_t kLeft = 9, kTop = 5, kRight = 3, kBottom = 7;
+    std::mt19937 rng(0x3A961u);
+    Pixels g = Make(kW, kH);
+    for (uint32_t y = 0; y < kH; ++y) {
+        for (uint32_t x = 0; x < kW; ++x) {
+            const bool inside = x >= kLeft && x < kW - kRight && y >= kTop && y < kH - kBottom;
+            const bool edge =
+                x == kLeft || x == kW - kRight - 1 || y == kTop || y == kH - kBottom - 1;
+            // Transparent pixels keep a colour, as text rasterisers leave them.
+            g.at(x, y) =
+                inside && (edge || rng() % 3 != 0) ? (rng() | 0x01000000u) : (rng() & 0x00FFFFFFu);
+        }
+    }
+    struct Case {
+        float scale, rotation, x, y;
+    };
+    const Case cases[] = {
+        {1.0f, 0.0f, 30.25f, 20.5f}, {1.0f, 0.0f, 30.0f, 20.0f},       {0.37f, 0.2f, 31.7f, 22.1f},
+        {1.9f, -0.7f, 29.3f, 25.8f}, {3.3f, 1.5707964f, 33.1f, 21.4f}, {2.5f, 3.0f, 35.6f, 30.2f},
+        {1.0f, -2.2f, 28.9f, 24.4f}, {0.8f, 0.0f, 30.5f, 19.75f},
+    };
+    constexpr uint32_t kDestW = 80, kDestH = 64;
+    long changed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " rotation " << c.rotation);
+        Scene scene(g, kDestW, kDestH, 0xFF406080u);
+        ASSERT_EQ(scene.glyph.firstColumn, static_cast<int32_t>(kLeft));
+        ASSERT_EQ(scene.glyph.lastRow, static_cast<int32_t>(kH - kBottom - 1));
+        scene.glyph.SetOpacity(0.8f, 0);
+        scene.glyph.SetScale(c.scale, false);
+        scene.glyph.SetRotation(c.rotation, false);
+        scene.Place(c.x, c.y, 0.5f, 0.5f);
+        Pixels want = scene.Dest();
+        const Pixels before = want;
+        ReferenceDraw(scene.glyph, g, want);
+        ASSERT_EQ(scene.Draw(), 0);
+        const Pixels got = scene.Dest();
+        const long diff = FirstDifference(got, want);
+        ASSERT_EQ(diff, -1) << "pixel (" << diff % kDestW << ", " << diff / kDestW << "): got "
+                            << std::hex << got.px[diff] << " want " << want.px[diff];
+        changed += FirstDifference(got, before) >= 0;
+    }
+    EXPECT_EQ(changed, static_cast<long>(sizeof cases / sizeof cases[0]));
+}
