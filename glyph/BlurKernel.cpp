@@ -3,6 +3,7 @@
 #include "glyph/BlurKernel.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "glyph/RasterKernels.h"
 #include "host/CNavigator.h"
@@ -11,6 +12,69 @@ namespace {
 
 constexpr int32_t kMaxWidth = 4096;
 constexpr uint32_t kWeightOne = 1u << raster::kBlurFractionBits;
+
+// Whether the eight pixels from p are all zero, read as four 64-bit words.
+bool EightZero(const uint32_t* p) {
+    uint64_t a, b, c, d;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 2, sizeof b);
+    std::memcpy(&c, p + 4, sizeof c);
+    std::memcpy(&d, p + 6, sizeof d);
+    return ((a | b) | (c | d)) == 0;
+}
+
+// The first and last non-zero pixels of a row; false when it has none.
+// Eight at a time: a text row is mostly empty.
+bool NonZeroSpan(const uint32_t* row, uint32_t count, uint32_t* first, uint32_t* last) {
+    const uint32_t* const end = row + count;
+    const uint32_t* p = row;
+    while (end - p >= 8 && EightZero(p)) {
+        p += 8;
+    }
+    while (p < end && *p == 0) {
+        ++p;
+    }
+    if (p == end) {
+        return false;
+    }
+    const uint32_t* q = end;
+    while (q - p >= 9 && EightZero(q - 8)) {
+        q -= 8;
+    }
+    while (q[-1] == 0) {
+        --q;
+    }
+    *first = static_cast<uint32_t>(p - row);
+    *last = static_cast<uint32_t>(q - 1 - row);
+    return true;
+}
+
+// Filters a row, leaving out the outputs only zeros reach. A zero pixel
+// weighs 0 in every channel, so an output whose window holds nothing else
+// is 0, and 0 is never composited: only the outputs from the first whose
+// window reaches the first non-zero pixel to the last whose window reaches
+// the last one can change the destination. The shortened row starts on a
+// zero pixel (or at the row's own start), so the copies of its first pixel
+// that pad the window on the left are zeros as before; its right end is
+// the row's own.
+void BlurSpan(raster::BlurRowFn blurRow, const raster::BlurRowParams& k, uint32_t* dest,
+              const uint32_t* source, uint32_t count, uint32_t outCount) {
+    uint32_t first, last;
+    if (outCount == 0 || !NonZeroSpan(source, count, &first, &last)) {
+        return;
+    }
+    // Output i sees source pixels i - halfWidth .. i + ahead - 1.
+    const uint32_t ahead = k.width - k.halfWidth;
+    uint32_t start = first + 1 > ahead ? first + 1 - ahead : 0;
+    if (first > 0 && start > first - 1) {
+        start = first - 1;
+    }
+    const uint64_t reach = static_cast<uint64_t>(last) + k.halfWidth + 1;
+    const uint32_t end = reach < outCount ? static_cast<uint32_t>(reach) : outCount;
+    if (end > start) {
+        blurRow(k, dest + start, source + start, count - start, end - start);
+    }
+}
 
 } // namespace
 
@@ -30,7 +94,7 @@ void BlurKernel::Configure(int32_t windowWidth, uint32_t factor) {
 
 void BlurKernel::BlurRow(uint32_t* dest, const uint32_t* source, uint32_t count) const {
     const raster::BlurRowParams params{weights, width, halfWidth};
-    raster::Kernels().blurRow(params, dest, source, count, count);
+    BlurSpan(raster::Kernels().blurRow, params, dest, source, count, count);
 }
 
 void BlurKernel::BlurImage(CSpoolGrid* dest, CImage* source) const {
@@ -50,8 +114,8 @@ void BlurKernel::BlurImage(CSpoolGrid* dest, CImage* source) const {
     const raster::BlurRowFn blurRow = raster::Kernels().blurRow;
     for (uint32_t i = 0; i < rows; ++i) {
         const auto r = static_cast<int32_t>(i);
-        blurRow(params, reinterpret_cast<uint32_t*>(destNav.Row(r)),
-                reinterpret_cast<const uint32_t*>(sourceNav.Row(r)), sourceNav.width, outCount);
+        BlurSpan(blurRow, params, reinterpret_cast<uint32_t*>(destNav.Row(r)),
+                 reinterpret_cast<const uint32_t*>(sourceNav.Row(r)), sourceNav.width, outCount);
     }
 }
 

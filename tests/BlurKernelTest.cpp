@@ -298,3 +298,54 @@ TEST(BlurKernelTest, BlurImageStaysInsideActiveArea) {
         delete dest;
     }
 }
+
+// Rows of text are mostly zeros: the filter leaves out the outputs only zeros
+// reach, which must change nothing against every window summed afresh. The
+// non-zero pixels sit at either end of the row, in the middle, alone or in
+// runs, for windows narrower and wider than the zeros around them.
+TEST(BlurKernelTest, ZeroRunsAroundTheTextChangeNothing) {
+    struct Shape {
+        const char* name;
+        size_t length;
+        size_t first, last; // non-zero pixels first..last (every third left zero)
+    };
+    const Shape shapes[] = {
+        {"all zero", 64, 1, 0},
+        {"first pixel only", 64, 0, 0},
+        {"last pixel only", 64, 63, 63},
+        {"one in the middle", 64, 30, 30},
+        {"run in the middle", 300, 120, 180},
+        {"from the start", 300, 0, 40},
+        {"to the end", 300, 250, 299},
+        {"whole row", 40, 0, 39},
+        {"single pixel row", 1, 0, 0},
+    };
+    const int32_t widths[] = {1, 2, 3, 8, 15, 51, 101, 1000};
+    std::mt19937 rng(0xB1u);
+    long mustDraw = 0, drew = 0;
+    for (const Shape& shape : shapes) {
+        for (int32_t w : widths) {
+            SCOPED_TRACE(testing::Message() << shape.name << ", width " << w);
+            std::vector<uint32_t> source(shape.length, 0u);
+            for (size_t i = shape.first; i <= shape.last && i < shape.length; ++i) {
+                source[i] =
+                    (i - shape.first) % 3 == 2 && i != shape.last ? 0u : (rng() | 0xC0000000u);
+            }
+            const std::vector<uint32_t> start = RandomRow(rng, shape.length);
+            std::vector<uint32_t> got = start;
+            std::vector<uint32_t> want = start;
+            BlurKernel k;
+            k.Configure(w, 256);
+            k.BlurRow(got.data(), source.data(), static_cast<uint32_t>(shape.length));
+            ReferenceBlurRow(k, want.data(), source);
+            ASSERT_EQ(got, want);
+            // Up to a window of 101 even a lone pixel leaves a visible trace.
+            if (shape.first <= shape.last && w <= 101) {
+                ++mustDraw;
+                drew += got != start;
+            }
+        }
+    }
+    EXPECT_EQ(drew, mustDraw);
+    EXPECT_GT(mustDraw, 0);
+}
