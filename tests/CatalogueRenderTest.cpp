@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/TxAnimator.h"
+#include "effects/FlipAnimator.h"
 #include "host/HostFaults.h"
 #include "plugin/Exports.h"
 #include "plugin/Factory.h"
@@ -187,3 +188,43 @@ TEST(CatalogueRender, AwkwardInputsAreSurvivedByEveryEntry) {
 }
 
 } // namespace
+
+// A host draws every frame: once an animator has drawn each of its frames
+// once (every scratch image it needs made, at its size), playing them again
+// takes no storage from the engine at all, neither a new object or block nor
+// a resize, whatever the opacities, scales and positions do between frames.
+// The one exception is deliberate: a flip entry builds a short-lived path of
+// three points for every glyph on every frame, whose three tables take one
+// resize each.
+TEST(CatalogueRender, PlayingAgainTakesNoStorage) {
+    const std::vector<std::string> names = CatalogueNames();
+    std::vector<float> times;
+    for (int k = 0; k <= 20; ++k) {
+        times.push_back(static_cast<float>(k) / 20.0f);
+    }
+    for (const std::string& name : names) {
+        for (uint32_t fade : {0u, 1u}) {
+            SCOPED_TRACE(name + " fade " + std::to_string(fade));
+            fixture::Scene scene(64, 48);
+            BuildSmallScene(scene);
+            CAnimator* anim =
+                Constructor(name.c_str(), scene.Target(), scene.Layout(), 0, fade, 0.0f, 0, 0);
+            ASSERT_NE(anim, nullptr);
+            for (float t : times) {
+                ASSERT_EQ(anim->Render(scene.Dest(), t, scene.Damage()), 0);
+                scene.ClearDamage();
+            }
+            HostFaults::Reset();
+            for (float t : times) {
+                ASSERT_EQ(anim->Render(scene.Dest(), t, scene.Damage()), 0);
+                scene.ClearDamage();
+            }
+            const bool flip = dynamic_cast<CFlipAnimator*>(anim) != nullptr;
+            const uint32_t pathResizes =
+                flip ? 3u * scene.GlyphCount() * static_cast<uint32_t>(times.size()) : 0u;
+            EXPECT_EQ(HostFaults::Allocations(), 0u);
+            EXPECT_EQ(HostFaults::Resizes(), pathResizes);
+            delete anim;
+        }
+    }
+}
