@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/Progress.h"
 #include "core/SafeConvert.h"
@@ -90,37 +91,53 @@ public:
 
     // reported widened to cover every changed pixel of the margin.
     CiRect Cover(const CiRect& reported) const {
-        CiRect out = reported;
+        // The union of rectangles is taken corner by corner, so one box
+        // around everything that changed gives what strip-by-strip unions would.
+        CiRect changed(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
+        bool any = false;
         const uint32_t* saved = pixels;
         for (int s = 0; s < count; ++s) {
             const Strip& strip = strips[s];
-            const CiRect& r = strip.area;
-            CiRect changed(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
             if (!strip.kept) {
-                changed = r; // too large to keep: taken as changed
-            } else {
-                for (int32_t y = r.top; y < r.bottom; ++y) {
-                    const uint32_t* row = grid->PixelAt(r.left, y);
-                    for (int32_t x = r.left; x < r.right; ++x, ++saved) {
-                        if (row[x - r.left] != *saved) {
-                            changed = CiRect(std::min(changed.top, y), std::min(changed.left, x),
-                                             std::max(changed.bottom, y + 1),
-                                             std::max(changed.right, x + 1));
-                        }
-                    }
-                }
+                Grow(&changed, strip.area); // too large to keep: taken as changed
+                any = true;
+                continue;
             }
-            if (!changed.IsEmpty()) {
-                out = Union(out, changed);
-            }
+            any = CompareStrip(strip.area, &saved, &changed) || any;
         }
-        return out;
+        return any ? Union(reported, changed) : reported;
     }
 
 private:
     struct Strip {
         CiRect area;
         bool kept;
+    };
+
+    static void Grow(CiRect* box, const CiRect& r) {
+        box->top = std::min(box->top, r.top);
+        box->left = std::min(box->left, r.left);
+        box->bottom = std::max(box->bottom, r.bottom);
+        box->right = std::max(box->right, r.right);
+    }
+
+    // Row y of the grid from column left. The grid's pixel pointer and pitch
+    // are read once: stores into the kept pixels could otherwise alias the
+    // pitch and force a reload every row.
+    class Rows {
+    public:
+        Rows(const CSpoolGrid& g, const CiRect& r)
+            : first(reinterpret_cast<const uint8_t*>(g.PixelAt(r.left, r.top))), pitch(g.pitch),
+              top(r.top) {}
+        const uint32_t* Row(int32_t y) const {
+            return reinterpret_cast<const uint32_t*>(first +
+                                                     static_cast<ptrdiff_t>(y - top) * pitch);
+        }
+
+    private:
+        const uint8_t* first;
+        ptrdiff_t pitch;
+        int32_t top;
     };
 
     void Keep(const CiRect& r) {
@@ -135,12 +152,66 @@ private:
         if (!strip.kept) {
             return;
         }
-        for (int32_t y = r.top; y < r.bottom; ++y) {
-            const uint32_t* row = grid->PixelAt(r.left, y);
-            for (int32_t x = r.left; x < r.right; ++x) {
-                pixels[used++] = row[x - r.left];
+        const Rows rows(*grid, r);
+        const int32_t width = r.right - r.left;
+        uint32_t* out = pixels + used;
+        // Most strips are a single column, where a copy call per row would
+        // cost more than the pixel.
+        if (width == 1) {
+            for (int32_t y = r.top; y < r.bottom; ++y) {
+                *out++ = *rows.Row(y);
+            }
+        } else {
+            const size_t bytes = static_cast<size_t>(width) * sizeof(uint32_t);
+            for (int32_t y = r.top; y < r.bottom; ++y, out += width) {
+                std::memcpy(out, rows.Row(y), bytes);
             }
         }
+        used += static_cast<uint32_t>(n);
+    }
+
+    // Grows box over the pixels of r that differ from those kept at *saved,
+    // and moves *saved past them. True when any differs.
+    bool CompareStrip(const CiRect& r, const uint32_t** saved, CiRect* box) const {
+        const Rows rows(*grid, r);
+        const int32_t width = r.right - r.left;
+        const uint32_t* kept = *saved;
+        *saved = kept + static_cast<size_t>(r.bottom - r.top) * static_cast<size_t>(width);
+        if (width == 1) {
+            int32_t first = r.bottom;
+            int32_t last = r.top - 1;
+            for (int32_t y = r.top; y < r.bottom; ++y, ++kept) {
+                if (*rows.Row(y) != *kept) {
+                    first = std::min(first, y);
+                    last = y;
+                }
+            }
+            if (last < first) {
+                return false;
+            }
+            Grow(box, CiRect(first, r.left, last + 1, r.right));
+            return true;
+        }
+        const size_t bytes = static_cast<size_t>(width) * sizeof(uint32_t);
+        bool any = false;
+        for (int32_t y = r.top; y < r.bottom; ++y, kept += width) {
+            const uint32_t* now = rows.Row(y);
+            if (std::memcmp(now, kept, bytes) == 0) {
+                continue;
+            }
+            // The row differs somewhere, so both scans stop inside it.
+            int32_t first = 0;
+            while (now[first] == kept[first]) {
+                ++first;
+            }
+            int32_t last = width - 1;
+            while (now[last] == kept[last]) {
+                --last;
+            }
+            Grow(box, CiRect(y, r.left + first, y + 1, r.left + last + 1));
+            any = true;
+        }
+        return any;
     }
 
     static bool Finite(const CfRect& r) {

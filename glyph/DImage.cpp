@@ -4,9 +4,8 @@
 #include "glyph/DImage.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstring>
 
-#include "core/SafeConvert.h"
 #include "core/Status.h"
 #include "host/CNavigator.h"
 #include "motion/Trig.h"
@@ -50,9 +49,45 @@ bool VisibleSpan(const uint32_t* row, int32_t count, int32_t* first, int32_t* la
 int64_t Extent(uint32_t size) { return static_cast<int64_t>(size); }
 
 // Floor or ceiling as a 32-bit integer with a defined result for any input:
-// a non-number gives 0, a value beyond the range its nearest end.
-int32_t FloorToInt(float v) { return TruncSaturate(std::floor(static_cast<double>(v))); }
-int32_t CeilToInt(float v) { return TruncSaturate(std::ceil(static_cast<double>(v))); }
+// a non-number gives 0, a value beyond the range its nearest end. Worked on
+// the float itself: every float strictly between -2^31 and 2^31 truncates to
+// an integer that converts back exactly, and none lies between 2^31 - 128
+// and 2^31, so the range tests need no double.
+//
+// TruncateInRange gives the truncated value and true, or the result for a
+// value outside the range and false.
+bool TruncateInRange(float v, int32_t* out) {
+    if (!(v == v)) {
+        *out = 0;
+        return false;
+    }
+    if (v >= 2147483648.0f) {
+        *out = INT32_MAX;
+        return false;
+    }
+    if (v <= -2147483648.0f) {
+        *out = INT32_MIN;
+        return false;
+    }
+    *out = static_cast<int32_t>(v);
+    return true;
+}
+int32_t FloorToInt(float v) {
+    int32_t t;
+    return TruncateInRange(v, &t) && static_cast<float>(t) > v ? t - 1 : t;
+}
+int32_t CeilToInt(float v) {
+    int32_t t;
+    return TruncateInRange(v, &t) && static_cast<float>(t) < v ? t + 1 : t;
+}
+
+// The exact bits of a cache key's input.
+uint32_t Bits(float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+uint32_t Bits(int32_t v) { return static_cast<uint32_t>(v); }
 
 } // namespace
 
@@ -212,21 +247,49 @@ int32_t CDImage::MeasureExtents() {
     return kStatusOk;
 }
 
-CfRect CDImage::TransformedBounds() const {
-    CfRect out;
-    if (image == nullptr) {
-        out.top = out.bottom = position.y;
-        out.left = out.right = position.x;
-        return out;
+void CDImage::RotationCosSin(double* c, double* s) const {
+    const uint32_t key = Bits(rotation);
+    if (!trigValid || key != trigRotation) {
+        const double theta = rotation;
+        cosRotation = trig::Cos(theta);
+        sinRotation = trig::Sin(theta);
+        trigRotation = key;
+        trigValid = true;
     }
-    const int64_t w1 = Extent(image->width) - 1;
-    const int64_t h1 = Extent(image->height) - 1;
+    *c = cosRotation;
+    *s = sinRotation;
+}
+
+CDImage::ShapeKey CDImage::KeyOf(const CSpoolGrid& img) const {
+    return ShapeKey{{img.width, img.height, Bits(scale), Bits(rotation), Bits(anchor.x),
+                     Bits(anchor.y), Bits(anchorOffset.x), Bits(anchorOffset.y), Bits(firstRow),
+                     Bits(firstColumn), Bits(lastRow), Bits(lastColumn), Bits(cutTopLeft),
+                     Bits(cutTopRight), Bits(cutBottomLeft), Bits(cutBottomRight)}};
+}
+
+const CDImage::Shape& CDImage::ShapeOf(const CSpoolGrid& img) const {
+    const ShapeKey key = KeyOf(img);
+    uint32_t differ = 0;
+    for (int i = 0; i < 16; ++i) {
+        differ |= key.word[i] ^ shapeKey.word[i];
+    }
+    if (shapeValid && differ == 0) {
+        return shape;
+    }
+    return NewShape(img, key);
+}
+
+const CDImage::Shape& CDImage::NewShape(const CSpoolGrid& img, const ShapeKey& key) const {
+    const int64_t w1 = Extent(img.width) - 1;
+    const int64_t h1 = Extent(img.height) - 1;
     const float fw1 = static_cast<float>(w1);
     const float fh1 = static_cast<float>(h1);
     const float s = scale;
-    const float theta = rotation;
-    const float kc = s * trig::Cos(theta);
-    const float ks = s * trig::Sin(theta);
+    double cosTheta = 0.0;
+    double sinTheta = 0.0;
+    RotationCosSin(&cosTheta, &sinTheta);
+    const float kc = s * cosTheta;
+    const float ks = s * sinTheta;
 
     const float ccx = 0.5f * fw1;
     const float ccy = 0.5f * fh1;
@@ -234,8 +297,6 @@ CfRect CDImage::TransformedBounds() const {
     const float apy = anchor.y * fh1 + anchorOffset.y;
     const float dax = apx - ccx;
     const float day = apy - ccy;
-    const float tax = kc * dax - ks * day;
-    const float tay = ks * dax + kc * day;
 
     // Box widened by one pixel on every side, diagonals moved out by 2 to match.
     const int64_t r0 = firstRow;
@@ -275,9 +336,23 @@ CfRect CDImage::TransformedBounds() const {
             maxY = ty;
         }
     }
-    out.top = (position.y - tay) + minY;
-    out.left = (position.x - tax) + minX;
-    out.bottom = (position.y - tay) + maxY;
-    out.right = (position.x - tax) + maxX;
+    shape = Shape{kc * dax - ks * day, ks * dax + kc * day, minX, minY, maxX, maxY};
+    shapeKey = key;
+    shapeValid = true;
+    return shape;
+}
+
+CfRect CDImage::TransformedBounds() const {
+    CfRect out;
+    if (image == nullptr) {
+        out.top = out.bottom = position.y;
+        out.left = out.right = position.x;
+        return out;
+    }
+    const Shape& sh = ShapeOf(*image);
+    out.top = (position.y - sh.anchorY) + sh.minY;
+    out.left = (position.x - sh.anchorX) + sh.minX;
+    out.bottom = (position.y - sh.anchorY) + sh.maxY;
+    out.right = (position.x - sh.anchorX) + sh.maxX;
     return out;
 }

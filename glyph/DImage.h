@@ -58,9 +58,40 @@ public:
     uint8_t empty = 1;
 
 private:
+    // The part of TransformedBounds that does not depend on `position`: the
+    // anchor's offset under the transform and the extremes of the transformed
+    // octagon. Effects set scale, rotation and position one after the other
+    // and the draw asks for the bounds twice more, so most evaluations find
+    // every other input unchanged.
+    struct Shape {
+        float anchorX, anchorY; // T(anchor point - centre)
+        float minX, minY, maxX, maxY;
+    };
+    // Every input of Shape, compared bit for bit, so that a cached shape is
+    // the one a fresh evaluation would give (NaNs and signed zeros included).
+    // The public fields it reads may be changed directly, so they are all in it.
+    struct ShapeKey {
+        uint32_t word[16];
+    };
+    ShapeKey KeyOf(const CSpoolGrid& img) const;
+    const Shape& ShapeOf(const CSpoolGrid& img) const;
+    const Shape& NewShape(const CSpoolGrid& img, const ShapeKey& key) const;
+    // cos and sin of `rotation`, evaluated once per angle; the bounds and the
+    // inverse mapping both take them from here.
+    void RotationCosSin(double* c, double* s) const;
+
     void DetectEmpty();
     int32_t MeasureExtents();
     int32_t BuildScratch();
     void CopyWithOpacity(const CNavigator& glyph, const CNavigator& scratchNav) const;
     int32_t DrawTransformed(CSpoolGrid* destGrid);
+
+    // Side by side, in the order they are read, to keep the object's lines few.
+    mutable bool shapeValid = false;
+    mutable bool trigValid = false;
+    mutable ShapeKey shapeKey{};
+    mutable Shape shape{};
+    mutable uint32_t trigRotation = 0; // bits of the angle cosRotation and sinRotation are for
+    mutable double cosRotation = 0.0;
+    mutable double sinRotation = 0.0;
 };

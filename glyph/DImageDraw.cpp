@@ -13,7 +13,6 @@
 #include "host/CNavigator.h"
 #include "host/CStateSaver.h"
 #include "host/ErrorWord.h"
-#include "motion/Trig.h"
 
 namespace {
 
@@ -72,14 +71,14 @@ bool ToFixed(float v, int32_t* out) {
 // offsets. False when the scale is 0, or so small (or the position so far
 // out) that a coefficient leaves the 16.16 range: such a glyph is smaller
 // than a pixel and is not drawn.
-bool InverseMap(const CDImage& glyph, InverseMapping* out) {
+// cosTheta and sinTheta are those of the glyph's rotation.
+bool InverseMap(const CDImage& glyph, double cosTheta, double sinTheta, InverseMapping* out) {
     const float s = glyph.scale;
     if (!(s > 0.0f)) {
         return false;
     }
-    const float theta = glyph.rotation;
-    const float kc = trig::Cos(theta) / s;
-    const float ks = trig::Sin(theta) / s;
+    const float kc = cosTheta / s;
+    const float ks = sinTheta / s;
     const C2iVector size = glyph.image->TotalArea().Diagonal();
     const float ax = static_cast<float>(size.x) * glyph.anchor.x + glyph.anchorOffset.x;
     const float ay = static_cast<float>(size.y) * glyph.anchor.y + glyph.anchorOffset.y;
@@ -239,7 +238,10 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid) {
                                scratchNav.height == scratch->height &&
                                destNav.width == static_cast<uint32_t>(right - left) &&
                                destNav.height == static_cast<uint32_t>(bottom - top);
-        if (navigable && InverseMap(*this, &map)) {
+        double cosTheta = 0.0;
+        double sinTheta = 0.0;
+        RotationCosSin(&cosTheta, &sinTheta);
+        if (navigable && InverseMap(*this, cosTheta, sinTheta, &map)) {
             const VisibleWindow window = WindowOf(*this, scratchNav);
             const raster::ScratchView view{
                 scratchNav.first + static_cast<ptrdiff_t>(window.row) * scratchNav.pitch +

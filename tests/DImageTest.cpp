@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "glyph/DImage.h"
@@ -403,4 +406,359 @@ TEST(DImageTest, DestructorDeletesScratchButNotTheGlyph) {
     EXPECT_EQ(img->width, 6u); // still alive and untouched
     delete img;
     delete dest;
+}
+
+namespace {
+
+// Float rectangles equal to the bit: a non-number equals itself, and -0 and
+// 0 differ, so a cached evaluation cannot pass for a fresh one by accident.
+bool SameBits(const CfRect& a, const CfRect& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::string Describe(const CfRect& r) {
+    char text[128];
+    std::snprintf(text, sizeof text, "(%a, %a, %a, %a)", static_cast<double>(r.top),
+                  static_cast<double>(r.left), static_cast<double>(r.bottom),
+                  static_cast<double>(r.right));
+    return text;
+}
+
+// A glyph image that has never evaluated its bounds, given g's final state
+// field by field, must report what g reports. g's bounds field is compared
+// only once g has recomputed it since its last change.
+void ExpectAsFresh(const CDImage& g, bool boundsRecomputed = true) {
+    CDImage fresh;
+    fresh.SetImage(g.image, 0, false, 0);
+    fresh.firstRow = g.firstRow;
+    fresh.firstColumn = g.firstColumn;
+    fresh.lastRow = g.lastRow;
+    fresh.lastColumn = g.lastColumn;
+    fresh.cutTopLeft = g.cutTopLeft;
+    fresh.cutTopRight = g.cutTopRight;
+    fresh.cutBottomLeft = g.cutBottomLeft;
+    fresh.cutBottomRight = g.cutBottomRight;
+    fresh.anchor = g.anchor;
+    fresh.anchorOffset = g.anchorOffset;
+    fresh.position = g.position;
+    fresh.scale = g.scale;
+    fresh.rotation = g.rotation;
+    fresh.UpdateBounds();
+    const CfRect got = g.TransformedBounds();
+    const CfRect want = fresh.TransformedBounds();
+    EXPECT_TRUE(SameBits(got, want)) << Describe(got) << " fresh " << Describe(want);
+    if (boundsRecomputed && g.image != nullptr) { // without an image they are left as they were
+        EXPECT_EQ(g.bounds, fresh.bounds);
+    }
+    fresh.SetImage(nullptr, 0, false, 0);
+}
+
+// Glyph images for the cache tests: two of one size with different
+// contents (so different extents) and one of another size.
+struct CacheImages {
+    CacheImages() : a(NewImage(12, 9)), b(NewImage(12, 9)), c(NewImage(7, 15)) {
+        Put(a, 2, 1, 0xFF000000u);
+        Put(a, 10, 7, 0xFF000000u);
+        Put(b, 5, 4, 0x80000000u);
+        for (int32_t i = 0; i < 7; ++i) {
+            Put(c, i, 2 * i, 0xFF102030u);
+        }
+    }
+    ~CacheImages() {
+        delete a;
+        delete b;
+        delete c;
+    }
+    CImage* a;
+    CImage* b;
+    CImage* c;
+};
+
+struct CacheCase {
+    const char* label;
+    void (*change)(CDImage& g, CacheImages& images);
+};
+
+// Each input of the bounds changed alone, through its setter where the
+// setter stores it and directly where only a direct write can (a setter
+// clamps scale, and treats -0 as equal to 0).
+const CacheCase kCacheCases[] = {
+    {"scale", [](CDImage& g, CacheImages&) { g.SetScale(2.5f, true); }},
+    {"scale 0", [](CDImage& g, CacheImages&) { g.SetScale(0.0f, true); }},
+    {"scale -0", [](CDImage& g, CacheImages&) { g.scale = -0.0f; }},
+    {"scale from 0 to -0",
+     [](CDImage& g, CacheImages&) {
+         g.SetScale(0.0f, true);
+         g.TransformedBounds();
+         g.scale = -0.0f;
+     }},
+    {"scale from 0 to -0 at the origin",
+     [](CDImage& g, CacheImages&) {
+         g.SetPosition(C2Vector(-0.0f, -0.0f), 0);
+         g.SetScale(0.0f, true);
+         g.scale = -0.0f;
+     }},
+    {"scale clamped to 256", [](CDImage& g, CacheImages&) { g.SetScale(1e30f, true); }},
+    {"scale NaN", [](CDImage& g, CacheImages&) { g.scale = kNaN; }},
+    {"scale huge", [](CDImage& g, CacheImages&) { g.scale = 3e38f; }},
+    {"scale infinite", [](CDImage& g, CacheImages&) { g.scale = kInf; }},
+    {"rotation", [](CDImage& g, CacheImages&) { g.SetRotation(1.25f, true); }},
+    {"rotation back and forth",
+     [](CDImage& g, CacheImages&) {
+         const float before = g.rotation;
+         g.SetRotation(2.0f, true);
+         g.SetRotation(before, true);
+     }},
+    {"rotation -0",
+     [](CDImage& g, CacheImages&) {
+         g.SetRotation(0.0f, true);
+         g.TransformedBounds();
+         g.rotation = -0.0f;
+     }},
+    {"rotation from 0 to -0 at the origin",
+     [](CDImage& g, CacheImages&) {
+         g.SetPosition(C2Vector(0.0f, -0.0f), 0);
+         g.SetRotation(0.0f, true);
+         g.rotation = -0.0f;
+     }},
+    {"rotation NaN", [](CDImage& g, CacheImages&) { g.SetRotation(kNaN, true); }},
+    {"rotation huge", [](CDImage& g, CacheImages&) { g.SetRotation(1e30f, true); }},
+    {"rotation infinite", [](CDImage& g, CacheImages&) { g.SetRotation(-kInf, true); }},
+    {"anchor x",
+     [](CDImage& g, CacheImages&) {
+         g.SetAnchor(C2Vector(0.25f, g.anchor.y), g.anchorOffset, false, 0);
+     }},
+    {"anchor y NaN",
+     [](CDImage& g, CacheImages&) {
+         g.SetAnchor(C2Vector(g.anchor.x, kNaN), g.anchorOffset, true, 0);
+     }},
+    {"anchor x -0",
+     [](CDImage& g, CacheImages&) {
+         g.SetAnchor(C2Vector(0.0f, g.anchor.y), g.anchorOffset, true, 0);
+         g.TransformedBounds();
+         g.SetAnchor(C2Vector(-0.0f, g.anchor.y), g.anchorOffset, false, 0);
+     }},
+    {"anchor offset x",
+     [](CDImage& g, CacheImages&) {
+         g.SetAnchor(g.anchor, C2Vector(3.5f, g.anchorOffset.y), false, 0);
+     }},
+    {"anchor offset y huge",
+     [](CDImage& g, CacheImages&) {
+         g.SetAnchor(g.anchor, C2Vector(g.anchorOffset.x, -1e38f), false, 0);
+     }},
+    {"first row", [](CDImage& g, CacheImages&) { g.firstRow -= 1; }},
+    {"first column", [](CDImage& g, CacheImages&) { g.firstColumn += 1; }},
+    {"last row", [](CDImage& g, CacheImages&) { g.lastRow += 3; }},
+    {"last column", [](CDImage& g, CacheImages&) { g.lastColumn -= 2; }},
+    {"cut top left", [](CDImage& g, CacheImages&) { g.cutTopLeft += 1; }},
+    {"cut top right", [](CDImage& g, CacheImages&) { g.cutTopRight += 2; }},
+    {"cut bottom left", [](CDImage& g, CacheImages&) { g.cutBottomLeft -= 1; }},
+    {"cut bottom right", [](CDImage& g, CacheImages&) { g.cutBottomRight += 4; }},
+    {"image of the same size", [](CDImage& g, CacheImages& im) { g.SetImage(im.b, 0, false, 0); }},
+    {"image of another size", [](CDImage& g, CacheImages& im) { g.SetImage(im.c, 0, false, 0); }},
+    {"image of another size, same extents",
+     [](CDImage& g, CacheImages& im) {
+         const int32_t r0 = g.firstRow, c0 = g.firstColumn, r1 = g.lastRow, c1 = g.lastColumn;
+         const int32_t d0 = g.cutTopLeft, d1 = g.cutTopRight, d2 = g.cutBottomLeft,
+                       d3 = g.cutBottomRight;
+         g.SetImage(im.c, 0, false, 0);
+         g.firstRow = r0, g.firstColumn = c0, g.lastRow = r1, g.lastColumn = c1;
+         g.cutTopLeft = d0, g.cutTopRight = d1, g.cutBottomLeft = d2, g.cutBottomRight = d3;
+     }},
+    // The host may resize the image it handed over; the size is read anew.
+    {"image taller in place",
+     [](CDImage&, CacheImages& im) { ASSERT_EQ(im.a->Resize(12, 14, 0, 0, 0), 0); }},
+    {"image narrower in place",
+     [](CDImage&, CacheImages& im) { ASSERT_EQ(im.a->Resize(11, 9, 0, 0, 0), 0); }},
+    {"image detached", [](CDImage& g, CacheImages&) { g.SetImage(nullptr, 0, false, 0); }},
+    {"image detached and attached again",
+     [](CDImage& g, CacheImages& im) {
+         g.SetImage(nullptr, 0, false, 0);
+         g.TransformedBounds();
+         g.SetImage(im.a, 0, false, 0);
+     }},
+    {"position only", [](CDImage& g, CacheImages&) { g.SetPosition(C2Vector(-17.25f, 1e6f), 0); }},
+    {"position NaN", [](CDImage& g, CacheImages&) { g.SetPosition(C2Vector(kNaN, 3.0f), 0); }},
+};
+
+} // namespace
+
+// The bounds keep the transform part of their evaluation for the inputs it
+// was made from: whichever input changes, and however (NaN, -0, beyond the
+// clamps, a new or resized image), the result must be what a glyph image
+// that never evaluated them gives for the same final state.
+TEST(DImageTest, CachedBoundsMatchAFreshEvaluationAfterEveryChange) {
+    for (const CacheCase& c : kCacheCases) {
+        SCOPED_TRACE(c.label);
+        CacheImages images;
+        CDImage g;
+        g.SetImage(images.a, 0, false, 0);
+        g.SetAnchor(C2Vector(0.5f, 0.5f), C2Vector(1.0f, -2.0f), false, 0);
+        g.SetScale(1.5f, true);
+        g.SetRotation(0.7f, true);
+        g.SetPosition(C2Vector(40.5f, 30.25f), 0); // every input now evaluated once
+        ExpectAsFresh(g);
+        c.change(g, images);
+        // Read before anything recomputes, then after the usual recompute.
+        const CfRect direct = g.TransformedBounds();
+        ExpectAsFresh(g, false);
+        g.SetPosition(g.position, 0);
+        EXPECT_TRUE(SameBits(direct, g.TransformedBounds()));
+        ExpectAsFresh(g);
+        g.SetImage(nullptr, 0, false, 0);
+    }
+}
+
+// Random sequences of changes over values that stress the key (NaN, both
+// zeros, infinities, huge, tiny), each followed by a comparison with a fresh
+// evaluation.
+TEST(DImageTest, CachedBoundsMatchAFreshEvaluationOverRandomChanges) {
+    const float values[] = {0.0f,  -0.0f, 1.0f,  0.5f, -2.5f, 3.75f,  1e-40f, -1e-40f,
+                            1e30f, kNaN,  -kNaN, kInf, -kInf, 256.0f, 300.0f, 1.5707964f};
+    constexpr int kValues = static_cast<int>(sizeof values / sizeof values[0]);
+    std::mt19937 rng(41u);
+    auto pick = [&] { return values[rng() % kValues]; };
+    CacheImages images;
+    CImage* const choices[] = {images.a, images.b, images.c, nullptr};
+    CDImage g;
+    g.SetImage(images.a, 0, false, 0);
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        switch (rng() % 9) {
+        case 0:
+            g.SetScale(pick(), (rng() & 1) != 0);
+            break;
+        case 1:
+            g.scale = pick();
+            break;
+        case 2:
+            g.SetRotation(pick(), (rng() & 1) != 0);
+            break;
+        case 3:
+            g.rotation = pick();
+            break;
+        case 4:
+            g.SetAnchor(C2Vector(pick(), pick()), C2Vector(pick(), pick()), (rng() & 1) != 0, 0);
+            break;
+        case 5:
+            g.SetPosition(C2Vector(pick(), pick()), 0);
+            break;
+        case 6:
+            g.SetImage(choices[rng() % 4], 0, false, 0);
+            break;
+        case 7: {
+            int32_t* const fields[] = {&g.firstRow,      &g.firstColumn,   &g.lastRow,
+                                       &g.lastColumn,    &g.cutTopLeft,    &g.cutTopRight,
+                                       &g.cutBottomLeft, &g.cutBottomRight};
+            *fields[rng() % 8] += static_cast<int32_t>(rng() % 5) - 2;
+            break;
+        }
+        default:
+            g.UpdateBounds();
+            break;
+        }
+        // Without a recompute the bounds field keeps its old value; compare
+        // after one, as the draw step sees them.
+        g.UpdateBounds();
+        ExpectAsFresh(g);
+        if (HasFailure()) {
+            break;
+        }
+    }
+    g.SetImage(nullptr, 0, false, 0);
+}
+
+// The draw takes the rotation's cosine and sine from the same cache: after
+// the angle changes, the pixels must be those of a glyph image drawn fresh.
+TEST(DImageTest, DrawAfterARotationChangeMatchesAFreshDraw) {
+    const float angles[] = {0.3f, 0.0f, -0.0f, 2.0f, kNaN, 1e30f, -1.25f, 0.3f};
+    CImage* glyph = NewImage(9, 11);
+    for (int32_t y = 1; y < 10; ++y) {
+        Put(glyph, 1, y, 0xFF2040C0u); // an "F": no symmetry to hide a wrong turn
+        Put(glyph, 2, y, 0xFF2040C0u);
+    }
+    for (int32_t x = 3; x < 8; ++x) {
+        Put(glyph, x, 1, 0xFFC04020u);
+        Put(glyph, x, 5, 0x80C04020u);
+    }
+    CDImage g;
+    g.SetImage(glyph, 0, false, 0);
+    g.SetScale(1.75f, true);
+    g.SetPosition(C2Vector(20.3f, 19.6f), 0);
+    for (float angle : angles) {
+        SCOPED_TRACE(angle);
+        CImage* drawn = FilledImage(40, 40, 0xFF808080u);
+        CImage* reference = FilledImage(40, 40, 0xFF808080u);
+        g.SetRotation(angle, true);
+        ASSERT_EQ(g.Draw(1, drawn), 0);
+        CDImage fresh;
+        fresh.SetImage(glyph, 0, false, 0);
+        fresh.SetScale(1.75f, true);
+        fresh.SetRotation(angle, true);
+        fresh.SetPosition(g.position, 0);
+        ASSERT_EQ(fresh.Draw(1, reference), 0);
+        for (int32_t y = 0; y < 40; ++y) {
+            ASSERT_EQ(std::memcmp(drawn->PixelAt(0, y), reference->PixelAt(0, y), 40 * 4), 0)
+                << "row " << y;
+        }
+        fresh.SetImage(nullptr, 0, false, 0);
+        delete drawn;
+        delete reference;
+    }
+    g.SetImage(nullptr, 0, false, 0);
+    delete glyph;
+}
+
+namespace {
+
+// floor and ceiling in double with the saturation every conversion has: a
+// non-number gives 0, values beyond the range the nearest end.
+int32_t Saturated(double d) {
+    if (d != d) {
+        return 0;
+    }
+    if (d >= 2147483647.0) {
+        return INT32_MAX;
+    }
+    if (d <= -2147483648.0) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(d);
+}
+
+} // namespace
+
+// bounds = (floor top, floor left, ceil bottom, ceil right) of the float
+// bounds for every float, around the integers, at the ends of the 32-bit
+// range and beyond. At scale 0 the bounds collapse onto the position, so the
+// position chooses the values.
+TEST(DImageTest, BoundsAreTheFloorAndCeilingForEveryKindOfValue) {
+    std::vector<float> values = {
+        0.0f,          -0.0f,         1e-45f,         -1e-45f,        0.5f,
+        -0.5f,         1.0f,          -1.0f,          0.99999994f,    -0.99999994f,
+        2.5f,          -2.5f,         8388607.5f,     -8388607.5f,    16777217.0f,
+        2147483520.0f, 2147483648.0f, -2147483520.0f, -2147483648.0f, -2147483904.0f,
+        1e30f,         -1e30f,        kInf,           -kInf,          kNaN};
+    std::mt19937 rng(5u);
+    for (int i = 0; i < 4000; ++i) {
+        const uint32_t bits = rng();
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+    }
+    Glyph glyph(FilledImage(1, 1, 0xFF000000u));
+    CDImage& g = glyph.image;
+    g.SetScale(0.0f, true);
+    for (size_t i = 0; i + 1 < values.size(); ++i) {
+        const float y = values[i];
+        const float x = values[i + 1];
+        g.SetPosition(C2Vector(x, y), 0);
+        const CfRect r = g.TransformedBounds();
+        if (std::isfinite(y) && y != 0.0f) {
+            ASSERT_EQ(r.top, y) << "the case is not what it claims";
+        }
+        const CiRect want(Saturated(std::floor(static_cast<double>(r.top))),
+                          Saturated(std::floor(static_cast<double>(r.left))),
+                          Saturated(std::ceil(static_cast<double>(r.bottom))),
+                          Saturated(std::ceil(static_cast<double>(r.right))));
+        ASSERT_EQ(g.bounds, want) << "x " << x << " y " << y;
+    }
 }

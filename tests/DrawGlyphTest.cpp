@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
+#include "core/SafeConvert.h"
 #include "core/TxAnimator.h"
 #include "glyph/DImage.h"
 #include "host/HostFaults.h"
@@ -328,6 +331,58 @@ TEST(DefaultRenderTest, CountIsReadAgainButNeverBeyondTheTables) {
     scene.AddGlyph(BoxAt(40.0f, 40.0f, 4, 4));
     a->Render(scene.Dest(), 1.0f, scene.Damage());
     EXPECT_EQ(scene.Damage()->Count(), 6u);
+}
+
+// The first draw of a glyph reports exactly the rectangle from its bounds
+// grown over every pixel the draw changed: no pixel left out, and no margin
+// pixel taken in that did not change. Seeded transforms put the footprint
+// across every side of the bounds and across the destination's edges.
+TEST(DrawGlyphTest, DamageIsTheBoundsGrownOverExactlyTheChangedPixels) {
+    constexpr uint32_t kWidth = 48;
+    constexpr uint32_t kHeight = 40;
+    constexpr uint32_t kBackground = 0xFF808080u;
+    Scene scene(kWidth, kHeight);
+    GlyphSpec spec;
+    spec.bitmap = fixture::LetterFMulti(9, 11, 1);
+    scene.AddGlyph(spec);
+    AnimatorPtr a = Build(scene);
+    ASSERT_EQ(a->GlyphCount(), 1u);
+    CDImage* image = a->images[0];
+    std::mt19937 rng(77u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int grown = 0;
+    for (int n = 0; n < 1000; ++n) {
+        SCOPED_TRACE(n);
+        image->SetScale(0.3f + 3.2f * unit(rng), true);
+        image->SetRotation(6.2831853f * unit(rng) - 3.1415927f, true);
+        image->SetPosition(C2Vector(-6.0f + 60.0f * unit(rng), -6.0f + 52.0f * unit(rng)), 0);
+        const CfRect b = image->TransformedBounds();
+        const CiRect fromBounds(TruncSaturate(b.top), TruncSaturate(b.left),
+                                TruncSaturate(static_cast<double>(b.bottom) + 0.99),
+                                TruncSaturate(static_cast<double>(b.right) + 0.99));
+        scene.ClearDest(kBackground);
+        scene.ClearDamage();
+        scene.Glyph(0)->prevDamage = CiRect();
+        a->DrawGlyph(0, scene.Dest(), scene.Damage());
+        ASSERT_EQ(scene.Damage()->Count(), 1u);
+
+        CiRect want = fromBounds;
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            const uint32_t* row = scene.Dest()->PixelAt(0, static_cast<int32_t>(y));
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                if (row[x] != kBackground) {
+                    const int32_t xi = static_cast<int32_t>(x);
+                    const int32_t yi = static_cast<int32_t>(y);
+                    want = CiRect(std::min(want.top, yi), std::min(want.left, xi),
+                                  std::max(want.bottom, yi + 1), std::max(want.right, xi + 1));
+                }
+            }
+        }
+        EXPECT_EQ((*scene.Damage())[0], want);
+        grown += want != fromBounds ? 1 : 0;
+    }
+    // The footprint passes the bounds in a good share of the cases.
+    EXPECT_GT(grown, 40);
 }
 
 } // namespace
