@@ -114,6 +114,18 @@ VisibleWindow WindowOf(const CDImage& glyph, const CNavigator& scratchNav) {
                          glyph.lastColumn - glyph.firstColumn + 2};
 }
 
+// Whether a glyph of img's size has a bordered scratch image (two more
+// pixels each way) whose size fits the engine's 32-bit members.
+bool ScratchSizeFits(const CSpoolGrid& img) {
+    return img.width <= UINT32_MAX - 2 && img.height <= UINT32_MAX - 2;
+}
+
+// Whether scratch holds pixels and is the bordered size of img.
+bool HasScratchSizeOf(const CImage& scratch, const CSpoolGrid& img) {
+    return ScratchSizeFits(img) && scratch.HasPixels() && scratch.width == img.width + 2 &&
+           scratch.height == img.height + 2;
+}
+
 bool IsFinite(const CfRect& r) {
     return std::isfinite(r.top) && std::isfinite(r.left) && std::isfinite(r.bottom) &&
            std::isfinite(r.right);
@@ -165,8 +177,12 @@ int32_t CDImage::BuildScratch() {
     // A rebuild for a new opacity keeps the size: resizing would only trade
     // the pixel storage for a fresh block of the same size, once per glyph
     // per frame in a fade.
-    const bool sized = scratch->HasPixels() && scratch->width == image->width + 2 &&
-                       scratch->height == image->height + 2;
+    // A size member beyond what a scratch image can be is refused before
+    // the border is added (it would wrap around to a tiny image).
+    if (!ScratchSizeFits(*image)) {
+        return kStatusImageFailure;
+    }
+    const bool sized = HasScratchSizeOf(*scratch, *image);
     if (!sized && scratch->Resize(image->width + 2, image->height + 2, 0, 0, 0) != kStatusOk) {
         return kStatusImageFailure;
     }
@@ -207,8 +223,8 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid) {
     }
     // After a failed rebuild the scratch image may be missing or of another
     // glyph's size; it is not read until a rebuild succeeds.
-    if (scratch == nullptr || !scratch->HasPixels() || scratch->width != image->width + 2 ||
-        scratch->height != image->height + 2 || scratch->width > raster::kMaxScratchExtent ||
+    if (scratch == nullptr || !HasScratchSizeOf(*scratch, *image) ||
+        scratch->width > raster::kMaxScratchExtent ||
         scratch->height > raster::kMaxScratchExtent) {
         return kStatusOk;
     }

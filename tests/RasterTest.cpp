@@ -587,6 +587,35 @@ TEST(RasterTest, FailedResizeForLargerGlyphDrawsNothing) {
     delete larger;
 }
 
+// An engine grid whose size members are beyond any scratch image (written
+// directly; the engine's own constructors never make one): adding the
+// border must not wrap around to a tiny scratch image that the rows would
+// then read far past. The draw refuses to build, draws nothing, and draws
+// again once the glyph's grid is sane.
+TEST(RasterTest, GlyphSizeBeyondAnyScratchImageDrawsNothing) {
+    const uint32_t huge[] = {UINT32_MAX, UINT32_MAX - 1};
+    for (uint32_t size : huge) {
+        for (bool width : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (width ? "width " : "height ") << size);
+            Scene scene(Make(4, 4, 0xFF405060u), 40, 40, 0);
+            scene.Place(10, 10);
+            ASSERT_EQ(scene.Draw(), 0);
+            scene.dest->SetIVs(0);
+            uint32_t& member = width ? scene.glyphImage->width : scene.glyphImage->height;
+            const uint32_t real = member;
+            member = size;
+            scene.glyph.SetOpacity(0.5f, 0); // asks for a rebuild at the new size
+            EXPECT_EQ(scene.Draw(), 9);
+            EXPECT_EQ(scene.Draw(), 0);
+            EXPECT_EQ(FirstDifference(scene.Dest(), Make(40, 40, 0)), -1);
+            member = real;
+            scene.glyph.SetOpacity(0.6f, 0);
+            EXPECT_EQ(scene.Draw(), 0);
+            EXPECT_NE(FirstDifference(scene.Dest(), Make(40, 40, 0)), -1);
+        }
+    }
+}
+
 TEST(RasterTest, DrawLeavesScratchStateAsBuilt) {
     Scene scene(Make(5, 4, 0xFF405060u), 20, 20, 0);
     scene.glyphImage->originX = 3;
