@@ -71,7 +71,9 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void PutEntering(sse2::BlurRing& ring, int32_t 
 } // namespace
 
 // The weights of the eight pixels entering at outputs i .. i + 7, as four
-// pairs; runs of transparent pixels skip their lookups.
+// pairs. Eight equal pixels take one lookup: text is mostly runs of one
+// value (transparent, the faint margins of the glyph images, the solid
+// inside of the strokes).
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE void EnteringPairs(const sse2::BlurRowState& row,
                                                     const uint32_t* source, uint32_t count,
                                                     uint32_t i, __m256i* entering) {
@@ -79,9 +81,13 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void EnteringPairs(const sse2::BlurRowState& ro
     const int32_t in = row.EnteringIndex(i);
     if (in + 7 <= static_cast<int32_t>(count) - 1) {
         const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + in));
-        if (_mm256_testz_si256(px, px)) {
+        const uint32_t first = source[in];
+        const __m256i same = _mm256_cmpeq_epi32(px, _mm256_set1_epi32(static_cast<int>(first)));
+        if (_mm256_movemask_epi8(same) == -1) {
+            const __m256i w = first == 0 ? _mm256_setzero_si256()
+                                         : _mm256_broadcastsi128_si256(row.Weights(first));
             for (uint32_t t = 0; t < kBlurBlock / 2; ++t) {
-                entering[t] = _mm256_setzero_si256();
+                entering[t] = w;
             }
             return;
         }
@@ -149,7 +155,7 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE uint32_t BlurSteps(const sse2::BlurRowState& ro
 TEXTFX_AVX2 void BlurRow(const BlurRowParams& k, uint32_t* dest, const uint32_t* source,
                          uint32_t count, uint32_t outCount) {
     using sse2::kBlurBlock;
-    if (count == 0 || outCount == 0 || sse2::AllTransparent(source, count)) {
+    if (count == 0 || outCount == 0) {
         return;
     }
     if (k.width + kBlurBlock > sse2::kBlurRing) {

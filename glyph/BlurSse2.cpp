@@ -15,7 +15,7 @@ namespace sse2 {
 
 void BlurRow(const BlurRowParams& k, uint32_t* dest, const uint32_t* source, uint32_t count,
              uint32_t outCount) {
-    if (count == 0 || outCount == 0 || AllTransparent(source, count)) {
+    if (count == 0 || outCount == 0) {
         return;
     }
     if (k.width + kBlurBlock > kBlurRing) {

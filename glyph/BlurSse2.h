@@ -105,14 +105,18 @@ public:
     }
 
     // The weights of the n pixels entering at outputs i .. i + n - 1. Runs
-    // of transparent pixels (weights 0, whatever the kernel) are common in
-    // text and skip their lookups.
+    // of one value (transparent, whose weights are 0 whatever the kernel,
+    // the faint margins of glyph images, the solid inside of strokes) are
+    // common in text and take one lookup.
     TEXTFX_RASTER_INLINE void Entering(uint32_t i, int n, __m128i* out) const {
         const int32_t j = EnteringIndex(i);
         if (n == 4 && j + 3 <= last) {
             const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + j));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(px, _mm_setzero_si128())) == 0xFFFF) {
-                out[0] = out[1] = out[2] = out[3] = _mm_setzero_si128();
+            const uint32_t first = source[j];
+            const __m128i same = _mm_cmpeq_epi32(px, _mm_set1_epi32(static_cast<int>(first)));
+            if (_mm_movemask_epi8(same) == 0xFFFF) {
+                out[0] = out[1] = out[2] = out[3] =
+                    first == 0 ? _mm_setzero_si128() : Weights(first);
                 return;
             }
             for (int t = 0; t < 4; ++t) {
@@ -132,22 +136,6 @@ private:
     int32_t ahead;
     int32_t last;
 };
-
-// A row of transparent pixels (all bits 0) blurs to transparent pixels,
-// whatever the window, and composites nothing: the lines between lines of
-// text, and the rows above and below them, cost one pass of reads.
-TEXTFX_RASTER_INLINE bool AllTransparent(const uint32_t* row, uint32_t count) {
-    __m128i any = _mm_setzero_si128();
-    uint32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)));
-    }
-    uint32_t rest = 0;
-    for (; i < count; ++i) {
-        rest |= row[i];
-    }
-    return rest == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF;
-}
 
 // Four pixels from four pixels' sums: (sum >> 12) AND 255 per channel.
 TEXTFX_RASTER_INLINE __m128i PackSums(__m128i s0, __m128i s1, __m128i s2, __m128i s3) {

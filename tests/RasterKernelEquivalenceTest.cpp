@@ -573,7 +573,8 @@ TEST(RasterKernelEquivalence, BlurRowOfEverySetMatchesTheReference) {
         kernel.Configure(window, factor);
         const raster::BlurRowParams params{kernel.weights, kernel.width, kernel.halfWidth};
         std::vector<uint32_t> source(count);
-        const uint32_t kind = rng() % 4;
+        const uint32_t kind = rng() % 5;
+        uint32_t runValue = 0, runLeft = 0;
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t edge[] = {0x00000000u, 0x01FFFFFFu, 0x02000000u,
                                      0xFE000000u, 0xFE000001u, 0xFFFFFFFFu};
@@ -587,9 +588,20 @@ TEST(RasterKernelEquivalence, BlurRowOfEverySetMatchesTheReference) {
             case 2:
                 source[i] = edge[rng() % 6];
                 break;
-            default:
+            case 3:
                 source[i] = rng() % 2 == 0 ? 0u : rng();
                 break;
+            default: { // runs of one value, as composed text has: faint margins, solid strokes
+                if (runLeft == 0) {
+                    const uint32_t values[] = {0u, 0x01000000u, 0x02000000u, 0xFF204080u,
+                                               static_cast<uint32_t>(rng())};
+                    runValue = values[rng() % 5];
+                    runLeft = 1 + rng() % 24;
+                }
+                source[i] = runValue;
+                --runLeft;
+                break;
+            }
             }
         }
         std::vector<uint32_t> dest(count + 9);
