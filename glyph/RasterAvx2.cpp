@@ -261,9 +261,8 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int
         const int32_t first = count >= 8 ? count - 8 : (count - 8 > -before ? count - 8 : -before);
         const __m256i index =
             _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(first));
-        const __m256i lanes =
-            _mm256_and_si256(_mm256_cmpgt_epi32(index, _mm256_set1_epi32(i - 1)),
-                             _mm256_cmpgt_epi32(_mm256_set1_epi32(count), index));
+        const __m256i lanes = _mm256_and_si256(_mm256_cmpgt_epi32(index, _mm256_set1_epi32(i - 1)),
+                                               _mm256_cmpgt_epi32(_mm256_set1_epi32(count), index));
         const uint32_t k = static_cast<uint32_t>(first);
         const __m256i uu = _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int>(u)),
                                               Lanes(u + k * du, du), lanes);
@@ -304,25 +303,10 @@ TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
     const __m256i pitchWords =
         _mm256_set1_epi32(static_cast<int>(1u | (static_cast<uint32_t>(pitch / 4) << 16)));
     const uint32_t lastColumn = (src.uMax + 1u) >> kFixedShift;
-    uint8_t* row = reinterpret_cast<uint8_t*>(job.dest);
-    uint32_t u = job.u;
-    uint32_t v = job.v;
-    const uint32_t du = job.a;
-    const uint32_t dv = 0u - job.b;
-    PrefetchScratch(src);
-    PrefetchArea(job);
-    InsideRuns runs(job, src.uMax, src.vMax);
-    const bool exact = runs.Exact();
-    for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, u += job.b, v += job.a) {
-        const InsideRun run =
-            exact ? runs.Next() : FindInsideRun(job.width, u, v, du, dv, src.uMax, src.vMax);
-        if (run.first < run.end) {
-            PrefetchRun(job, y, row, run);
-            const uint32_t k = static_cast<uint32_t>(run.first);
-            DrawRun(reinterpret_cast<uint32_t*>(row) + run.first, run.end - run.first, run.first,
-                    job.width - run.end, u + k * du, v + k * dv, du, dv, src.pixels, pitch,
-                    lastColumn, pitchWords);
-        }
+    AreaRows rows(job, src);
+    while (rows.Next()) {
+        DrawRun(rows.Dest(), rows.Count(), rows.Before(), rows.After(), rows.U(), rows.V(),
+                rows.Du(), rows.Dv(), src.pixels, pitch, lastColumn, pitchWords);
     }
 }
 

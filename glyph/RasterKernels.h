@@ -542,6 +542,63 @@ TEXTFX_RASTER_INLINE void PrefetchRun(const GlyphRows& job, int32_t y, const uin
     }
 }
 
+// The rows of a glyph's area that have points to draw, in order, for the
+// vector variants: the scratch image and the first rows asked for, each
+// row's inside run stepped (or solved where a coordinate wraps), the row
+// below asked for, and the run's first point. Each variant wraps its own
+// run kernel around Next().
+class AreaRows {
+public:
+    TEXTFX_RASTER_INLINE AreaRows(const GlyphRows& area, const ScratchView& view)
+        : job(area), src(view), runs(area, view.uMax, view.vMax), exact(runs.Exact()),
+          row(reinterpret_cast<uint8_t*>(area.dest)), u(area.u), v(area.v), du(area.a),
+          dv(0u - area.b) {
+        PrefetchScratch(view);
+        PrefetchArea(area);
+    }
+
+    // Moves to the next row with a non-empty run; false after the last.
+    TEXTFX_RASTER_INLINE bool Next() {
+        for (;;) {
+            if (y >= 0) {
+                row += job.destPitch;
+                u += job.b;
+                v += job.a;
+            }
+            if (++y >= job.height) {
+                return false;
+            }
+            run = exact ? runs.Next() : FindInsideRun(job.width, u, v, du, dv, src.uMax, src.vMax);
+            if (run.first < run.end) {
+                PrefetchRun(job, y, row, run);
+                return true;
+            }
+        }
+    }
+
+    // The current run: its first destination pixel, its length, the row's
+    // pixels on either side of it, and its first point.
+    uint32_t* Dest() const { return reinterpret_cast<uint32_t*>(row) + run.first; }
+    int32_t Count() const { return run.end - run.first; }
+    int32_t Before() const { return run.first; }
+    int32_t After() const { return job.width - run.end; }
+    uint32_t U() const { return u + static_cast<uint32_t>(run.first) * du; }
+    uint32_t V() const { return v + static_cast<uint32_t>(run.first) * dv; }
+    uint32_t Du() const { return du; }
+    uint32_t Dv() const { return dv; }
+
+private:
+    const GlyphRows& job;
+    const ScratchView& src;
+    InsideRuns runs;
+    const bool exact;
+    int32_t y = -1;
+    uint8_t* row;
+    uint32_t u, v;
+    const uint32_t du, dv;
+    InsideRun run{0, 0};
+};
+
 // Every row of a glyph: its inside run, sampled and blended. This loop, with
 // FindInsideRun and DrawRunReference, is the whole per-pixel work of a
 // glyph's draw; the variants repeat it around their own run kernels.

@@ -67,24 +67,10 @@ void DrawRows(const GlyphRows& job, const ScratchView& src) {
     }
     const __m128i pitchWords =
         _mm_set1_epi32(static_cast<int>(1u | (static_cast<uint32_t>(pitch / 4) << 16)));
-    uint8_t* row = reinterpret_cast<uint8_t*>(job.dest);
-    uint32_t u = job.u;
-    uint32_t v = job.v;
-    const uint32_t du = job.a;
-    const uint32_t dv = 0u - job.b;
-    PrefetchScratch(src);
-    PrefetchArea(job);
-    InsideRuns runs(job, src.uMax, src.vMax);
-    const bool exact = runs.Exact();
-    for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, u += job.b, v += job.a) {
-        const InsideRun run =
-            exact ? runs.Next() : FindInsideRun(job.width, u, v, du, dv, src.uMax, src.vMax);
-        if (run.first < run.end) {
-            PrefetchRun(job, y, row, run);
-            const uint32_t k = static_cast<uint32_t>(run.first);
-            DrawRun(reinterpret_cast<uint32_t*>(row) + run.first, run.end - run.first, u + k * du,
-                    v + k * dv, du, dv, src.pixels, pitch, pitchWords);
-        }
+    AreaRows rows(job, src);
+    while (rows.Next()) {
+        DrawRun(rows.Dest(), rows.Count(), rows.U(), rows.V(), rows.Du(), rows.Dv(), src.pixels,
+                pitch, pitchWords);
     }
 }
 
