@@ -10,26 +10,19 @@
 #include "host/CDynParms.h"
 #include "host/CMemBlock.h"
 
-template <class T>
-class CMemBlockT : public CMemBlock {
+template <class T> class CMemBlockT : public CMemBlock {
 public:
     CMemBlockT(uint32_t elements, CMemPool* pool)
         : CMemBlock(static_cast<uint32_t>(elements * sizeof(T)), pool, 0, 0) {}
     ~CMemBlockT() override {}
 };
 
-template <class T>
-class CDynTable : public CMemBlockT<T> {
+template <class T> class CDynTable : public CMemBlockT<T> {
 public:
     explicit CDynTable(const CDynParms& parms = CDynParms{0, 32, 1.0f})
-        : CMemBlockT<T>(parms.initialCapacity, CMemPool::Objects()),
-          growStep(parms.growStep),
-          initialGrowStep(parms.growStep),
-          capacity(parms.initialCapacity),
-          initialCapacity(parms.initialCapacity),
-          count(0),
-          zero(0),
-          growFactor(parms.growFactor) {
+        : CMemBlockT<T>(parms.initialCapacity, CMemPool::Objects()), growStep(parms.growStep),
+          initialGrowStep(parms.growStep), capacity(parms.initialCapacity),
+          initialCapacity(parms.initialCapacity), count(0), zero(0), growFactor(parms.growFactor) {
         // A block whose first storage could not be had holds nothing.
         if (parms.initialCapacity != 0 && this->Storage() == nullptr) {
             capacity = 0;
@@ -92,7 +85,8 @@ public:
         }
         uint32_t following = count - first - n;
         if (following > 0) {
-            std::memmove(Data() + first, Data() + first + n, static_cast<size_t>(following) * sizeof(T));
+            std::memmove(Data() + first, Data() + first + n,
+                         static_cast<size_t>(following) * sizeof(T));
         }
         count -= n;
         return true;

@@ -8,8 +8,9 @@
 
 class CBlurInAnimator : public CTxAnimator {
 public:
-    CBlurInAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag, float dirX,
-                    float dirY, float sampleSize, const char* sampleText);
+    CBlurInAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
+                    uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
+                    const char* sampleText);
     ~CBlurInAnimator() override;
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 

@@ -8,8 +8,9 @@
 
 class CPopupAnimator : public CTxAnimator {
 public:
-    CPopupAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag, float dirX,
-                   float dirY, float sampleSize, const char* sampleText);
+    CPopupAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
+                   uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
+                   const char* sampleText);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 
     CInterpHookeSpring spring;

@@ -8,8 +8,9 @@
 
 class CSphereAnimator : public CTxAnimator {
 public:
-    CSphereAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag, float dirX,
-                    float dirY, float sampleSize, const char* sampleText);
+    CSphereAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
+                    uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
+                    const char* sampleText);
     int32_t Prepare(CSpoolGrid* destGrid, float t) override;
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 
@@ -19,8 +20,9 @@ public:
 
 class CSphere3Animator : public CTxAnimator {
 public:
-    CSphere3Animator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag, float dirX,
-                     float dirY, float sampleSize, const char* sampleText);
+    CSphere3Animator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
+                     uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
+                     const char* sampleText);
     int32_t Prepare(CSpoolGrid* destGrid, float t) override;
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 

@@ -7,7 +7,7 @@
 
 class CSpreadEnter : public CTxAnimator {
 public:
-    CSpreadEnter(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag, float dirX,
-                 float dirY, float sampleSize, const char* sampleText);
+    CSpreadEnter(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag,
+                 float dirX, float dirY, float sampleSize, const char* sampleText);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 };

@@ -9,8 +9,9 @@
 
 class CFadeUpAnimator : public CTxAnimator {
 public:
-    CFadeUpAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag, float dirX,
-                    float dirY, float sampleSize, const char* sampleText);
+    CFadeUpAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
+                    uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
+                    const char* sampleText);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 
     CInterpHookeSpring spring;
@@ -18,7 +19,8 @@ public:
 
 class CFadeInAnimator : public CTxAnimator {
 public:
-    CFadeInAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag, float dirX,
-                    float dirY, float sampleSize, const char* sampleText);
+    CFadeInAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
+                    uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
+                    const char* sampleText);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 };

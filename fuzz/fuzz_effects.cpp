@@ -323,7 +323,8 @@ public:
                 } else if (gp.broken != Broken::NullGlyphGrid) {
                     CImage* image = CImage::New(gp.width, gp.height);
                     FUZZ_CHECK(image != nullptr, "the engine made a glyph image");
-                    for (uint32_t y = 0; y < gp.height && gp.width != 0 && image->HasPixels(); ++y) {
+                    for (uint32_t y = 0; y < gp.height && gp.width != 0 && image->HasPixels();
+                         ++y) {
                         std::memcpy(image->PixelAt(0, static_cast<int32_t>(y)),
                                     gp.pixels.data() + static_cast<size_t>(y) * gp.width,
                                     gp.width * sizeof(uint32_t));

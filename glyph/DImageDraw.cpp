@@ -224,8 +224,7 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid) {
     // After a failed rebuild the scratch image may be missing or of another
     // glyph's size; it is not read until a rebuild succeeds.
     if (scratch == nullptr || !HasScratchSizeOf(*scratch, *image) ||
-        scratch->width > raster::kMaxScratchExtent ||
-        scratch->height > raster::kMaxScratchExtent) {
+        scratch->width > raster::kMaxScratchExtent || scratch->height > raster::kMaxScratchExtent) {
         return kStatusOk;
     }
     CImStSaver scratchState(scratch, C2iVector(0, 0), 1);

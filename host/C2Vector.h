@@ -27,8 +27,12 @@ struct C2Vector {
     }
 };
 
-inline C2Vector operator+(const C2Vector& a, const C2Vector& b) { return C2Vector(a.x + b.x, a.y + b.y); }
-inline C2Vector operator-(const C2Vector& a, const C2Vector& b) { return C2Vector(a.x - b.x, a.y - b.y); }
+inline C2Vector operator+(const C2Vector& a, const C2Vector& b) {
+    return C2Vector(a.x + b.x, a.y + b.y);
+}
+inline C2Vector operator-(const C2Vector& a, const C2Vector& b) {
+    return C2Vector(a.x - b.x, a.y - b.y);
+}
 inline C2Vector operator*(const C2Vector& a, float s) { return C2Vector(a.x * s, a.y * s); }
 inline C2Vector operator*(float s, const C2Vector& a) { return C2Vector(s * a.x, s * a.y); }
 inline bool operator==(const C2Vector& a, const C2Vector& b) { return a.x == b.x && a.y == b.y; }

@@ -41,7 +41,8 @@ struct CSuParms {
     CImStorageProc storageProc;
     CSpoolCFProc spoolProc;
     uint32_t maxBytes; // largest pixel storage the image may take
-    CSuParms(uint32_t f, const CResRef& r, const CSmRef& s, CImStorageProc sp, CSpoolCFProc cf, uint32_t limit)
+    CSuParms(uint32_t f, const CResRef& r, const CSmRef& s, CImStorageProc sp, CSpoolCFProc cf,
+             uint32_t limit)
         : flags(f), resource(r), storage(s), storageProc(sp), spoolProc(cf), maxBytes(limit) {}
 };
 
@@ -77,7 +78,8 @@ public:
 
     // New pixel storage of w by h; the contents are not kept (all 0).
     // Returns 0 on success, 9 on failure, which leaves the image as it was.
-    int32_t Resize(uint32_t w, uint32_t h, uint32_t reserved1, uint32_t reserved2, uint32_t reserved3);
+    int32_t Resize(uint32_t w, uint32_t h, uint32_t reserved1, uint32_t reserved2,
+                   uint32_t reserved3);
 
     // Sets every pixel to value.
     void SetIVs(uint32_t value);

@@ -39,7 +39,8 @@ class ZELPH_API CImNavigator : public CNavigator {
 public:
     // Covers area (clipped to the grid), or the grid's active area when area
     // is null. Invalid when the grid is null, has no pixels or the area is empty.
-    CImNavigator(CSpoolGrid* image, const CiRect* area, int write, uint32_t reserved, void* reserved2);
+    CImNavigator(CSpoolGrid* image, const CiRect* area, int write, uint32_t reserved,
+                 void* reserved2);
     ~CImNavigator() override;
 };
 

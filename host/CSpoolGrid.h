@@ -17,7 +17,9 @@ public:
     ~CSpoolGrid() override;
 
     // (0, 0, height, width).
-    CiRect TotalArea() const { return CiRect(0, 0, static_cast<int32_t>(height), static_cast<int32_t>(width)); }
+    CiRect TotalArea() const {
+        return CiRect(0, 0, static_cast<int32_t>(height), static_cast<int32_t>(width));
+    }
     // Where pixel (0, 0) sits in the logical plane shared by grids: the origin members.
     C2iVector LogicalOrigin() const { return C2iVector(originX, originY); }
 
@@ -37,18 +39,18 @@ public:
     CSpoolGrid(const CSpoolGrid&) = delete;
     CSpoolGrid& operator=(const CSpoolGrid&) = delete;
 
-    uint8_t* pixels = nullptr;  // 0x04 pixel (0, 0); null without storage
-    int32_t pitch = 0;          // 0x08 bytes from one row to the next
-    CiRect activeArea;          // 0x0C
-    uint32_t lockCount = 0;     // 0x1C navigators holding the grid
+    uint8_t* pixels = nullptr;      // 0x04 pixel (0, 0); null without storage
+    int32_t pitch = 0;              // 0x08 bytes from one row to the next
+    CiRect activeArea;              // 0x0C
+    uint32_t lockCount = 0;         // 0x1C navigators holding the grid
     uint8_t engineState[0x8D] = {}; // 0x20 state of the engine's spool system
-    uint8_t ready = 0;          // 0xAD images: storage set up and usable
-    uint8_t reserved[6] = {};   // 0xAE
-    uint32_t width = 0;         // 0xB4
-    uint32_t depth = 4;         // 0xB8 bytes per pixel
-    uint32_t height = 0;        // 0xBC
-    int32_t originX = 0;        // 0xC0
-    int32_t originY = 0;        // 0xC4
+    uint8_t ready = 0;              // 0xAD images: storage set up and usable
+    uint8_t reserved[6] = {};       // 0xAE
+    uint32_t width = 0;             // 0xB4
+    uint32_t depth = 4;             // 0xB8 bytes per pixel
+    uint32_t height = 0;            // 0xBC
+    int32_t originX = 0;            // 0xC0
+    int32_t originY = 0;            // 0xC4
 };
 
 #if ZELPH_LAYOUT_32

@@ -23,10 +23,10 @@ public:
     CSgStSaver(const CSgStSaver&) = delete;
     CSgStSaver& operator=(const CSgStSaver&) = delete;
 
-    CSpoolGrid* grid;      // 0x04
-    int32_t savedOriginX;  // 0x08
-    int32_t savedOriginY;  // 0x0C
-    CiRect savedArea;      // 0x10
+    CSpoolGrid* grid;     // 0x04
+    int32_t savedOriginX; // 0x08
+    int32_t savedOriginY; // 0x0C
+    CiRect savedArea;     // 0x10
 };
 
 class ZELPH_API CImStSaver : public CSgStSaver {

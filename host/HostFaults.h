@@ -19,8 +19,9 @@ public:
     static void FailAddSymbol(uint32_t n);
 
     // Operations attempted since the last Reset, failed ones included.
-    static uint32_t Allocations(); // CBaseObject::operator new, storage of new blocks, image records
-    static uint32_t Resizes();     // CMemBlock::Resize and CImage::Resize
+    static uint32_t
+    Allocations();             // CBaseObject::operator new, storage of new blocks, image records
+    static uint32_t Resizes(); // CMemBlock::Resize and CImage::Resize
     static uint32_t AddSymbols();
 
     // Objects from CBaseObject::operator new not yet deleted, and raw

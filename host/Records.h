@@ -26,9 +26,9 @@ struct PluginEnv {
 // Where the text goes.
 struct AnimTarget {
     uint8_t engineState0[8] = {};
-    CiRect rect;                   // 0x08 destination rectangle; top-left = text origin
+    CiRect rect; // 0x08 destination rectangle; top-left = text origin
     uint8_t engineState1[0x18] = {};
-    char modeTag[16] = {};         // 0x30 NUL-terminated mode name
+    char modeTag[16] = {}; // 0x30 NUL-terminated mode name
 };
 
 // One laid-out glyph.
@@ -37,12 +37,12 @@ struct LayoutGlyph {
     CSpoolGrid* cellGrid = nullptr;  // 0x0C layout cell (size and origin only)
     CSpoolGrid* glyphGrid = nullptr; // 0x10 the glyph's pixels
     uint8_t engineState1[0x08] = {};
-    float x = 0.0f;                  // 0x1C layout position
-    float y = 0.0f;                  // 0x20
+    float x = 0.0f; // 0x1C layout position
+    float y = 0.0f; // 0x20
     uint8_t engineState2[4] = {};
-    float motionScratch[9] = {};     // 0x28 position, velocity, acceleration (x, y, z each)
+    float motionScratch[9] = {}; // 0x28 position, velocity, acceleration (x, y, z each)
     uint8_t engineState3[4] = {};
-    CiRect prevDamage;               // 0x50 area covered at the last draw
+    CiRect prevDamage; // 0x50 area covered at the last draw
 };
 
 typedef CDynTable<LayoutGlyph*> GlyphList;
@@ -51,9 +51,9 @@ typedef CDynTable<CiRect> DirtyRectList;
 // The laid-out text.
 struct TextLayout {
     uint8_t engineState0[0x40] = {};
-    int32_t lineCount = 0;           // 0x40
+    int32_t lineCount = 0; // 0x40
     uint8_t engineState1[0x3C] = {};
-    GlyphList* glyphList = nullptr;  // 0x80
+    GlyphList* glyphList = nullptr; // 0x80
 };
 
 #if ZELPH_LAYOUT_32
