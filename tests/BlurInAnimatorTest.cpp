@@ -277,8 +277,9 @@ TEST(BlurBand, TextWiderAndTallerThanALaterDestinationStaysInside) {
     anim->Render(small.get(), 0.5f, scene.Damage());
     EXPECT_TRUE(Pixels(*small) == ExpectedFrame(before, 70, 18, 12, text, kDestW, 51, 256));
     EXPECT_TRUE(Pixels(*small) != before);
+    // The damage still covers the first frame's band on the larger destination.
     ASSERT_EQ(scene.Damage()->Count(), 1u);
-    EXPECT_EQ((*scene.Damage())[0], CiRect(12, 0, 18, 70));
+    EXPECT_EQ((*scene.Damage())[0], CiRect(12, 0, kDestH, kDestW));
 }
 
 TEST(BlurBand, EmptyDestinationDrawsAndReportsNothing) {
@@ -387,3 +388,93 @@ TEST(BlurLifetime, TextImageIsFreedWithTheAnimator) {
 }
 
 } // namespace
+
+// A host moves the target and hands destinations of other sizes between
+// frames. Every frame must equal the blur of the whole composed text, with
+// text row i on destination row top + i, while the text image never holds
+// more than two destinations' worth of rows. The host clears its
+// destination before each frame and repaints its screen only inside the
+// reported rectangles: the screen must then show the frame.
+// The image holds at most twice the tallest destination seen so far.
+struct MoveStep {
+    int32_t top;
+    uint32_t destW;
+    uint32_t destH;
+    float t;       // entrance, no fade
+    int32_t width; // window at t
+};
+
+TEST(BlurMoves, FramesMatchTheWholeTextForAnyTargetAndDestination) {
+    // Three boxes stacked: text rows 0..25, taller than the first destination.
+    const auto buildScene = [](fixture::Scene& scene, int32_t top) {
+        scene.SetTarget(CiRect(top, 2, 12, 16));
+        for (int line = 0; line < 3; ++line) {
+            fixture::GlyphSpec spec;
+            spec.bitmap = fixture::Box(5 + 2 * line, 6, kGlyphColour - 0x101010u * line);
+            spec.x = static_cast<float>(1 + 3 * line);
+            spec.y = static_cast<float>(10 * line);
+            scene.AddGlyph(spec);
+        }
+    };
+    // The whole text, composed at once by an animator whose first
+    // destination shows every row.
+    fixture::Scene wholeScene(16, 64);
+    buildScene(wholeScene, 0);
+    auto whole = Make(wholeScene, 0, 0);
+    whole->Render(wholeScene.Dest(), 0.0f, wholeScene.Damage());
+    ASSERT_NE(whole->textImage, nullptr);
+    ASSERT_EQ(whole->textImage->height, 26u);
+    const std::vector<uint32_t> text = Pixels(*whole->textImage);
+
+    const MoveStep steps[] = {
+        {6, 16, 12, 0.0f, 1},    // first frame: text rows 0..5 land
+        {0, 16, 12, 0.0f, 1},    // moved up: rows 6..11 now land too
+        {-10, 16, 12, 0.5f, 51}, // further up: rows 10..21
+        {8, 16, 12, 0.5f, 51},   // down again
+        {40, 16, 12, 0.0f, 1},   // below the destination: nothing lands
+        {-100, 16, 12, 0.0f, 1}, // far above: nothing lands
+        {-4, 16, 12, 0.5f, 51},  // back
+        {2, 16, 40, 0.0f, 1},    // a taller destination shows every row
+        {-18, 16, 5, 0.5f, 51},  // a shorter one: rows 18..22
+        {-20, 30, 12, 0.0f, 1},  // wider: the text stays 16 columns wide
+        {3, 16, 12, 0.5f, 51},
+    };
+    fixture::Scene scene(16, 12);
+    buildScene(scene, steps[0].top);
+    auto anim = Make(scene, 0, 0);
+    std::vector<uint32_t> screen;
+    uint32_t screenW = 0;
+    uint32_t tallest = 0;
+    for (const MoveStep& step : steps) {
+        SCOPED_TRACE(testing::Message()
+                     << "top " << step.top << ", " << step.destW << " x " << step.destH);
+        scene.Target()->rect = CiRect(step.top, 2, step.top + 12, 16);
+        std::unique_ptr<CImage> dest(CImage::New(step.destW, step.destH));
+        ASSERT_NE(dest, nullptr);
+        dest->SetIVs(kBackground);
+        const std::vector<uint32_t> cleared = Pixels(*dest);
+        if (screenW != step.destW || screen.size() != cleared.size()) {
+            screen = cleared; // a new screen size is repainted whole
+            screenW = step.destW;
+        }
+        scene.ClearDamage();
+        EXPECT_EQ(anim->Render(dest.get(), step.t, scene.Damage()), 0);
+        const std::vector<uint32_t> frame = Pixels(*dest);
+        EXPECT_TRUE(frame == ExpectedFrame(cleared, step.destW, step.destH, step.top, text, 16,
+                                           step.width, 256));
+        ASSERT_NE(anim->textImage, nullptr);
+        tallest = std::max(tallest, step.destH);
+        EXPECT_LE(anim->textImage->height, 2 * tallest);
+        EXPECT_EQ(anim->textImage->width, 16u);
+        for (uint32_t k = 0; k < scene.Damage()->Count(); ++k) {
+            const CiRect r = (*scene.Damage())[k];
+            for (int32_t y = std::max(r.top, 0); y < std::min<int64_t>(r.bottom, step.destH); ++y) {
+                for (int32_t x = std::max(r.left, 0); x < std::min<int64_t>(r.right, step.destW);
+                     ++x) {
+                    screen[y * step.destW + x] = frame[y * step.destW + x];
+                }
+            }
+        }
+        EXPECT_TRUE(screen == frame);
+    }
+}
