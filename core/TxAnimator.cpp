@@ -331,8 +331,23 @@ int32_t CTxAnimator::Spare() { return 0; }
 
 uint32_t CTxAnimator::GlyphCount() const { return images.Count(); }
 
-float CTxAnimator::SweepProgress(uint32_t i, float tp) const {
-    if (GlyphCount() == 1) {
+float CTxAnimator::SweepExtent() const {
+    float extent = 0.0f;
+    if (glyphs == nullptr) {
+        return extent;
+    }
+    // A glyph the engine has since dropped from its list is not read.
+    for (uint32_t i = 0; i < GlyphCount() && i < glyphs->Count(); ++i) {
+        const LayoutGlyph* g = (*glyphs)[i];
+        if (g != nullptr && g->x > extent) {
+            extent = g->x;
+        }
+    }
+    return extent;
+}
+
+float CTxAnimator::SweepProgress(uint32_t i, float tp, float extent) const {
+    if (GlyphCount() == 1 || !(extent > 0.0f)) {
         return ClampProgress(tp);
     }
     // A glyph the engine has since dropped from its list is not drawn; its
@@ -340,7 +355,7 @@ float CTxAnimator::SweepProgress(uint32_t i, float tp) const {
     if (glyphs == nullptr || i >= glyphs->Count() || (*glyphs)[i] == nullptr) {
         return ClampProgress(tp);
     }
-    const float share = (*glyphs)[i]->x / LastGlyphPosition().x;
+    const float share = (*glyphs)[i]->x / extent;
     return ClampProgress(static_cast<float>(1.5 * tp - 0.5f * share));
 }
 

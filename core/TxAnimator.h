@@ -35,10 +35,15 @@ public:
 
     // t for an entrance (directionFlag non-zero), 1 - t for an exit.
     float DirectedProgress(float t) const { return directionFlag != 0 ? t : 1.0f - t; }
-    // Glyph i's progress in a sweep across the layout from left to right that
-    // takes two thirds of the animation per glyph: t' for a single glyph,
-    // otherwise 1.5 t' - 0.5 x(i) / x(last) (1.5 t' in double), clamped.
-    float SweepProgress(uint32_t i, float tp) const;
+    // The layout x a left-to-right sweep is measured against: the largest x
+    // among the glyphs the tables hold. The last glyph's x would leave glyphs
+    // right of it (a longer line above, centred lines) unfinished at the end.
+    // Taken once per frame.
+    float SweepExtent() const;
+    // Glyph i's progress in that sweep, taking two thirds of the animation per
+    // glyph: 1.5 t' - 0.5 x(i) / extent (1.5 t' in double), clamped; t' for a
+    // single glyph and for an extent not above 0, which has no sweep to share.
+    float SweepProgress(uint32_t i, float tp, float extent) const;
 
     AnimTarget* textTarget = nullptr;
     GlyphList* glyphs = nullptr;

@@ -17,9 +17,10 @@ int32_t CPopupAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dir
         return 0;
     }
     const float tp = DirectedProgress(t);
+    const float extent = SweepExtent();
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
-        const float g = SweepProgress(i, tp);
+        const float g = SweepProgress(i, tp, extent);
         const float v = static_cast<float>(spring.Evaluate(g));
         image->SetRotation(static_cast<float>(2.0 * CMath::pi_ * v), true);
         image->SetPosition(origin + restPositions[i], 0);

@@ -17,9 +17,10 @@ int32_t CWaveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
         return 0;
     }
     const float tp = DirectedProgress(t);
+    const float extent = SweepExtent();
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
-        const float g = SweepProgress(i, tp);
+        const float g = SweepProgress(i, tp, extent);
         image->SetPosition(origin + restPositions[i], 0);
         image->SetScale(static_cast<float>(wave.Evaluate(g)), true);
         DrawGlyph(i, destGrid, dirtyRects);
@@ -40,9 +41,10 @@ int32_t CFadeWaveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* 
         return 0;
     }
     const float tp = DirectedProgress(t);
+    const float extent = SweepExtent();
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
-        const float g = SweepProgress(i, tp);
+        const float g = SweepProgress(i, tp, extent);
         image->SetPosition(origin + restPositions[i], 0);
         // The wobble drives the opacity whatever the fade flag holds.
         image->SetOpacity(static_cast<float>(wave.Evaluate(g)), 0);

@@ -24,9 +24,10 @@ int32_t CFadeUpAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         return 0;
     }
     const float tp = DirectedProgress(t);
+    const float extent = SweepExtent();
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
-        const float g = SweepProgress(i, tp);
+        const float g = SweepProgress(i, tp, extent);
         const float v = static_cast<float>(spring.Evaluate(g));
         image->SetPosition(origin + restPositions[i], 0);
         image->SetOpacity(v, 0);

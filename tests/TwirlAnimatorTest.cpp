@@ -102,32 +102,37 @@ TEST(TwirlEdge, SingleGlyphFollowsTheProgress) {
     EXPECT_NEAR(anim->images[0]->scale, kV025, 1e-6);
 }
 
-TEST(TwirlEdge, LastGlyphAtXZeroKeepsEveryGlyphAtScaleZero) {
+TEST(TwirlEdge, ColumnAtXZeroFollowsTheFrameProgress) {
+    // Every glyph at x 0: no sweep to share, so each takes g = t'.
     fixture::Scene scene(80, 60);
     scene.SetTarget(CiRect(0, 0, 60, 80));
-    scene.AddLines({3, 1}, 0.0f, 5.0f, 12.0f, 20.0f, fixture::Box(6, 6, 0xFF2060A0));
-    ASSERT_EQ(scene.Glyph(3)->x, 0.0f);
+    scene.AddLines({1, 1, 1}, 0.0f, 5.0f, 12.0f, 20.0f, fixture::Box(6, 6, 0xFF2060A0));
     auto anim = Make(scene, 1, 1);
-    for (float t : {0.0f, 0.5f, 1.0f}) {
+    for (const auto& [t, v] :
+         {std::pair{0.0f, 0.0f}, std::pair{0.5f, kV05}, std::pair{1.0f, kV1}}) {
         EXPECT_EQ(anim->Render(scene.Dest(), t, scene.Damage()), 0);
-        for (uint32_t i = 0; i < 4; ++i) {
-            EXPECT_EQ(anim->images[i]->scale, 0.0f) << "t " << t << " glyph " << i;
-            EXPECT_EQ(anim->images[i]->rotation, 0.0f);
+        for (uint32_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(anim->images[i]->scale, v, 1e-6) << "t " << t << " glyph " << i;
         }
     }
 }
 
-TEST(TwirlEdge, GlyphFarBeyondTheLastGlyphStaysAtScaleZero) {
-    // First line reaches x 40, the last line ends at x 10: the glyph at x 40
-    // lies beyond three times x(last).
+TEST(TwirlEdge, SweepIsMeasuredAgainstTheWidestLine) {
+    // The first line reaches x 40, the last line ends at x 10: the sweep runs
+    // to x 40, so every glyph finishes.
     fixture::Scene scene(120, 60);
     scene.SetTarget(CiRect(0, 0, 60, 120));
     scene.AddLines({5, 2}, 0.0f, 5.0f, 10.0f, 20.0f, fixture::Box(6, 6, 0xFF2060A0));
     auto anim = Make(scene, 1, 0);
-    anim->Render(scene.Dest(), 1.0f, scene.Damage());
+    anim->Render(scene.Dest(), 0.5f, scene.Damage());
+    // g = 0.75 - 0.5 x / 40.
     EXPECT_NEAR(anim->images[2]->scale, kV05, 1e-6);
-    EXPECT_EQ(anim->images[4]->scale, 0.0f);
-    EXPECT_NEAR(anim->images[6]->scale, kV1, 1e-6);
+    EXPECT_NEAR(anim->images[4]->scale, kV025, 1e-6);
+    EXPECT_NEAR(anim->images[6]->scale, static_cast<float>(anim->spring.Evaluate(0.625)), 1e-6);
+    anim->Render(scene.Dest(), 1.0f, scene.Damage());
+    for (uint32_t i = 0; i < 7; ++i) {
+        EXPECT_NEAR(anim->images[i]->scale, kV1, 1e-6) << "glyph " << i;
+    }
 }
 
 } // namespace

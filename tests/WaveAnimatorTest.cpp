@@ -102,35 +102,39 @@ TEST(WaveEdge, SingleGlyphFollowsTheProgress) {
     EXPECT_NEAR(fade->images[0]->opacity, kW05, 1e-5);
 }
 
-TEST(WaveEdge, LastGlyphAtXZeroKeepsEveryGlyphAtZero) {
+TEST(WaveEdge, ColumnAtXZeroFollowsTheFrameProgress) {
+    // Every glyph at x 0: no sweep to share, so each takes g = t'.
     fixture::Scene scene(80, 60);
     scene.SetTarget(CiRect(0, 0, 60, 80));
-    scene.AddLines({3, 1}, 0.0f, 5.0f, 12.0f, 20.0f, fixture::Box(6, 6, 0xFF2060A0));
-    ASSERT_EQ(scene.Glyph(3)->x, 0.0f);
+    scene.AddLines({1, 1, 1}, 0.0f, 5.0f, 12.0f, 20.0f, fixture::Box(6, 6, 0xFF2060A0));
     auto wave = Make<CWaveAnimator>(scene, 1, 0);
     auto fade = Make<CFadeWaveAnimator>(scene, 1, 0);
-    for (float t : {0.0f, 0.5f, 1.0f}) {
+    for (const auto& [t, w] :
+         {std::pair{0.0f, 0.0f}, std::pair{0.5f, kW05}, std::pair{1.0f, 1.0f}}) {
         EXPECT_EQ(wave->Render(scene.Dest(), t, scene.Damage()), 0);
         EXPECT_EQ(fade->Render(scene.Dest(), t, scene.Damage()), 0);
-        for (uint32_t i = 0; i < 4; ++i) {
-            EXPECT_EQ(wave->images[i]->scale, 0.0f) << "t " << t << " glyph " << i;
-            EXPECT_EQ(fade->images[i]->opacity, 0.0f) << "t " << t << " glyph " << i;
+        for (uint32_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(wave->images[i]->scale, w, 1e-5) << "t " << t << " glyph " << i;
+            EXPECT_NEAR(fade->images[i]->opacity, w > 1.0f ? 1.0f : w, 1e-5)
+                << "t " << t << " glyph " << i;
         }
     }
 }
 
-TEST(WaveEdge, GlyphsBeyondTheLastGlyphDoNotFinish) {
-    // A long first line over a short last line ending at x 10.
+TEST(WaveEdge, SweepIsMeasuredAgainstTheWidestLine) {
+    // A long first line (to x 40) over a short last line ending at x 10.
     fixture::Scene scene(120, 60);
     scene.SetTarget(CiRect(0, 0, 60, 120));
     scene.AddLines({5, 2}, 0.0f, 5.0f, 10.0f, 20.0f, fixture::Box(6, 6, 0xFF2060A0));
     auto anim = Make<CWaveAnimator>(scene, 1, 0);
     ASSERT_EQ(anim->LastGlyphPosition().x, 10.0f);
+    EXPECT_EQ(anim->SweepExtent(), 40.0f);
+    // g = 0.75 - 0.5 x / 40 at t 0.5: the glyph at x 20 is half way.
+    anim->Render(scene.Dest(), 0.5f, scene.Damage());
+    EXPECT_NEAR(anim->images[2]->scale, kW05, 1e-5);
     anim->Render(scene.Dest(), 1.0f, scene.Damage());
-    // g = 1.5 - 0.5 x / 10: 1, 1, 0.5, 0 and below.
-    const std::vector<float> expected = {1.0f, 1.0f, kW05, 0.0f, 0.0f, 1.0f, 1.0f};
-    for (uint32_t i = 0; i < expected.size(); ++i) {
-        EXPECT_NEAR(anim->images[i]->scale, expected[i], 1e-5) << "glyph " << i;
+    for (uint32_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(anim->images[i]->scale, 1.0f) << "glyph " << i;
     }
 }
 

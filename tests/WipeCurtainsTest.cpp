@@ -90,15 +90,17 @@ TEST(WipeEdge, SingleGlyphFollowsTheProgress) {
     }
 }
 
-TEST(WipeEdge, LastGlyphAtXZeroKeepsTheTextTransparent) {
+TEST(WipeEdge, ColumnAtXZeroFollowsTheFrameProgress) {
+    // Every glyph at x 0: no sweep to share, so each takes g = t'.
     fixture::Scene scene(80, 60);
     scene.SetTarget(CiRect(0, 0, 60, 80));
-    scene.AddLines({3, 1}, 0.0f, 5.0f, 12.0f, 20.0f, fixture::Box(6, 6, 0xFF2060A0));
+    scene.AddLines({1, 1, 1}, 0.0f, 5.0f, 12.0f, 20.0f, fixture::Box(6, 6, 0xFF2060A0));
     auto anim = Make<CFadeUpAnimator>(scene, 1, 1);
-    for (float t : {0.0f, 0.5f, 1.0f}) {
+    for (const auto& [t, o] :
+         {std::pair{0.0f, 0.0f}, std::pair{0.5f, kV05}, std::pair{1.0f, 1.0f}}) {
         anim->Render(scene.Dest(), t, scene.Damage());
-        for (uint32_t i = 0; i < 4; ++i) {
-            EXPECT_EQ(anim->images[i]->opacity, 0.0f) << "t " << t << " glyph " << i;
+        for (uint32_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(anim->images[i]->opacity, o, 1e-6) << "t " << t << " glyph " << i;
         }
     }
 }
