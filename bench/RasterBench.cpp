@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/SafeConvert.h"
 #include "bench/ReferenceFrame.h"
-#include "core/SafeConvert.h"
 #include "glyph/BlurKernel.h"
 #include "glyph/DImage.h"
 #include "host/CImage.h"

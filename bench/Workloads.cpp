@@ -8,7 +8,7 @@
 #include <random>
 #include <tuple>
 
-#include "motion/Trig.h"
+#include "base/Trig.h"
 
 namespace bench {
 namespace {

@@ -1,25 +1,12 @@
 #include "core/TxAnimator.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-
-#include "core/Progress.h"
-#include "core/SafeConvert.h"
+#include "base/SafeConvert.h"
+#include "core/ClampProgress.h"
+#include "core/DrawMargin.h"
 #include "glyph/DImage.h"
 #include "host/CStateSaver.h"
 
 namespace {
-
-int32_t ClampToInt32(int64_t v) {
-    if (v > INT32_MAX) {
-        return INT32_MAX;
-    }
-    if (v < INT32_MIN) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(v);
-}
 
 // Centre of the glyph's layout cell, relative to the glyph image's top-left:
 // the cell's total area moved by its logical origin. Summed in 64 bits so that
@@ -46,188 +33,6 @@ CiRect RestRect(const LayoutGlyph& g) {
     return CiRect(ClampToInt32(y), ClampToInt32(x), ClampToInt32(y + grid.height),
                   ClampToInt32(x + grid.width));
 }
-
-CiRect Union(const CiRect& a, const CiRect& b) {
-    return CiRect(a.top < b.top ? a.top : b.top, a.left < b.left ? a.left : b.left,
-                  a.bottom > b.bottom ? a.bottom : b.bottom, a.right > b.right ? a.right : b.right);
-}
-
-// Where the rasteriser may write around a glyph: its bounds widened by one
-// pixel, truncated toward zero and clipped to the destination. The bilinear
-// footprint it draws sits half a glyph pixel off the bounds (which way
-// depends on the rotation) and each destination pixel is sampled at its
-// integer corner, so a pixel of that one-pixel margin can change although it
-// lies outside the rectangle derived from the bounds. The margin's pixels are
-// kept before the draw and compared after it; the damage then grows over
-// those that changed, and is left as derived wherever none did.
-class DrawMargin {
-public:
-    DrawMargin(CSpoolGrid* dest, const CfRect& b, const CiRect& reported) : grid(dest) {
-        if (dest == nullptr || !dest->HasPixels() || !Finite(b)) {
-            return;
-        }
-        const int32_t height = ClampToInt32(static_cast<int64_t>(dest->height));
-        const int32_t width = ClampToInt32(static_cast<int64_t>(dest->width));
-        // The rasteriser's own clipping, to the last rounding.
-        const CiRect area(std::max(TruncSaturate(b.top - 1.0f), 0),
-                          std::max(TruncSaturate(b.left - 1.0f), 0),
-                          std::min(TruncSaturate(b.bottom + 1.0f), height),
-                          std::min(TruncSaturate(b.right + 1.0f), width));
-        if (area.IsEmpty()) {
-            return;
-        }
-        const CiRect inner(std::max(area.top, reported.top), std::max(area.left, reported.left),
-                           std::min(area.bottom, reported.bottom),
-                           std::min(area.right, reported.right));
-        if (inner.IsEmpty()) {
-            Keep(area);
-            return;
-        }
-        Keep(CiRect(area.top, area.left, inner.top, area.right));
-        Keep(CiRect(inner.bottom, area.left, area.bottom, area.right));
-        Keep(CiRect(inner.top, area.left, inner.bottom, inner.left));
-        Keep(CiRect(inner.top, inner.right, inner.bottom, area.right));
-    }
-
-    // reported widened to cover every changed pixel of the margin.
-    CiRect Cover(const CiRect& reported) const {
-        // The union of rectangles is taken corner by corner, so one box
-        // around everything that changed gives what strip-by-strip unions would.
-        CiRect changed(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
-        bool any = false;
-        const uint32_t* saved = pixels;
-        for (int s = 0; s < count; ++s) {
-            const Strip& strip = strips[s];
-            if (!strip.kept) {
-                Grow(&changed, strip.area); // too large to keep: taken as changed
-                any = true;
-                continue;
-            }
-            any = CompareStrip(strip.area, &saved, &changed) || any;
-        }
-        return any ? Union(reported, changed) : reported;
-    }
-
-private:
-    struct Strip {
-        CiRect area;
-        bool kept;
-    };
-
-    static void Grow(CiRect* box, const CiRect& r) {
-        box->top = std::min(box->top, r.top);
-        box->left = std::min(box->left, r.left);
-        box->bottom = std::max(box->bottom, r.bottom);
-        box->right = std::max(box->right, r.right);
-    }
-
-    // Row y of the grid from column left. The grid's pixel pointer and pitch
-    // are read once: stores into the kept pixels could otherwise alias the
-    // pitch and force a reload every row.
-    class Rows {
-    public:
-        Rows(const CSpoolGrid& g, const CiRect& r)
-            : first(reinterpret_cast<const uint8_t*>(g.PixelAt(r.left, r.top))), pitch(g.pitch),
-              top(r.top) {}
-        const uint32_t* Row(int32_t y) const {
-            return reinterpret_cast<const uint32_t*>(first +
-                                                     static_cast<ptrdiff_t>(y - top) * pitch);
-        }
-
-    private:
-        const uint8_t* first;
-        ptrdiff_t pitch;
-        int32_t top;
-    };
-
-    void Keep(const CiRect& r) {
-        if (r.IsEmpty()) {
-            return;
-        }
-        Strip& strip = strips[count++];
-        strip.area = r;
-        const uint64_t n =
-            static_cast<uint64_t>(r.bottom - r.top) * static_cast<uint64_t>(r.right - r.left);
-        strip.kept = n <= kMarginPixels - used;
-        if (!strip.kept) {
-            return;
-        }
-        const Rows rows(*grid, r);
-        const int32_t width = r.right - r.left;
-        uint32_t* out = pixels + used;
-        // Most strips are a single column, where a copy call per row would
-        // cost more than the pixel.
-        if (width == 1) {
-            for (int32_t y = r.top; y < r.bottom; ++y) {
-                *out++ = *rows.Row(y);
-            }
-        } else {
-            const size_t bytes = static_cast<size_t>(width) * sizeof(uint32_t);
-            for (int32_t y = r.top; y < r.bottom; ++y, out += width) {
-                std::memcpy(out, rows.Row(y), bytes);
-            }
-        }
-        used += static_cast<uint32_t>(n);
-    }
-
-    // Grows box over the pixels of r that differ from those kept at *saved,
-    // and moves *saved past them. True when any differs.
-    bool CompareStrip(const CiRect& r, const uint32_t** saved, CiRect* box) const {
-        const Rows rows(*grid, r);
-        const int32_t width = r.right - r.left;
-        const uint32_t* kept = *saved;
-        *saved = kept + static_cast<size_t>(r.bottom - r.top) * static_cast<size_t>(width);
-        if (width == 1) {
-            int32_t first = r.bottom;
-            int32_t last = r.top - 1;
-            for (int32_t y = r.top; y < r.bottom; ++y, ++kept) {
-                if (*rows.Row(y) != *kept) {
-                    first = std::min(first, y);
-                    last = y;
-                }
-            }
-            if (last < first) {
-                return false;
-            }
-            Grow(box, CiRect(first, r.left, last + 1, r.right));
-            return true;
-        }
-        const size_t bytes = static_cast<size_t>(width) * sizeof(uint32_t);
-        bool any = false;
-        for (int32_t y = r.top; y < r.bottom; ++y, kept += width) {
-            const uint32_t* now = rows.Row(y);
-            if (std::memcmp(now, kept, bytes) == 0) {
-                continue;
-            }
-            // The row differs somewhere, so both scans stop inside it.
-            int32_t first = 0;
-            while (now[first] == kept[first]) {
-                ++first;
-            }
-            int32_t last = width - 1;
-            while (now[last] == kept[last]) {
-                --last;
-            }
-            Grow(box, CiRect(y, r.left + first, y + 1, r.left + last + 1));
-            any = true;
-        }
-        return any;
-    }
-
-    static bool Finite(const CfRect& r) {
-        return std::isfinite(r.top) && std::isfinite(r.left) && std::isfinite(r.bottom) &&
-               std::isfinite(r.right);
-    }
-
-    // Enough for the margin of any glyph up to about a thousand pixels a side.
-    static constexpr uint32_t kMarginPixels = 2048;
-
-    CSpoolGrid* grid;
-    Strip strips[4];
-    int count = 0;
-    uint32_t used = 0;
-    uint32_t pixels[kMarginPixels];
-};
 
 } // namespace
 
@@ -401,7 +206,7 @@ int32_t CTxAnimator::DrawGlyph(uint32_t index, CSpoolGrid* destGrid, DirtyRectLi
                    TruncSaturate(static_cast<double>(b.bottom) + 0.99),
                    TruncSaturate(static_cast<double>(b.right) + 0.99));
         if (destGrid != nullptr) {
-            const DrawMargin margin(destGrid, b, now);
+            const DrawMargin margin(destGrid, image->DrawArea(*destGrid), now);
             image->Draw(1, destGrid);
             now = margin.Cover(now);
         }

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "core/Animator.h"
-#include "core/DynTable.h"
 #include "host/C2Vector.h"
+#include "host/DynTable.h"
 
 class CDImage;
 

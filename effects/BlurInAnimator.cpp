@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/SafeConvert.h"
+#include "base/SafeConvert.h"
 #include "glyph/BlurKernel.h"
 #include "host/CAppl.h"
 #include "host/CNavigator.h"
@@ -17,21 +17,6 @@ constexpr uint32_t kMaxImageBytes = 0x3fffffff;
 // No opacity factor beyond "unchanged"; a progress outside 0..1 must not
 // brighten the text or wrap the channel sums.
 constexpr int32_t kFactorOne = 256;
-
-int32_t ClampToInt32(int64_t v) {
-    if (v > INT32_MAX) {
-        return INT32_MAX;
-    }
-    if (v < INT32_MIN) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(v);
-}
-
-CiRect Union(const CiRect& a, const CiRect& b) {
-    return CiRect(std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
-                  std::max(a.right, b.right));
-}
 
 // Lays glyph pixel g under text pixel p: the coverage g adds is what p still
 // lacks, so earlier glyphs stay on top and colour accumulates premultiplied.

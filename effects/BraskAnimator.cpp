@@ -2,13 +2,13 @@
 // its own parallel track at its offset from the mean line.
 #include "effects/BraskAnimator.h"
 
-#include "core/Progress.h"
+#include "core/ClampProgress.h"
 #include <cmath>
 
+#include "base/Trig.h"
 #include "glyph/DImage.h"
 #include "host/CMath.h"
 #include "host/ErrorWord.h"
-#include "motion/Trig.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // point-reflected text near the centre into its rest, all at the same pace.
 #include "effects/FlipAnimator.h"
 
-#include "core/Progress.h"
+#include "core/ClampProgress.h"
 #include "glyph/DImage.h"
 #include "host/CMath.h"
 #include "host/ErrorWord.h"

@@ -2,7 +2,7 @@
 // scaled by its line's eased progress; lines start one after another.
 #include "effects/LineAnimator.h"
 
-#include "core/Progress.h"
+#include "core/ClampProgress.h"
 #include "glyph/DImage.h"
 #include "host/CMath.h"
 #include "motion/Interpolator.h"

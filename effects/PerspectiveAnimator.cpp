@@ -1,6 +1,6 @@
 #include "effects/PerspectiveAnimator.h"
 
-#include "core/Progress.h"
+#include "core/ClampProgress.h"
 #include "glyph/DImage.h"
 #include "host/CMath.h"
 #include "motion/Interpolator.h"

@@ -1,6 +1,6 @@
 #include "effects/PopupAnimator.h"
 
-#include "core/Progress.h"
+#include "core/ClampProgress.h"
 #include "glyph/DImage.h"
 #include "host/CMath.h"
 

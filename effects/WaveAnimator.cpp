@@ -1,6 +1,6 @@
 #include "effects/WaveAnimator.h"
 
-#include "core/Progress.h"
+#include "core/ClampProgress.h"
 #include "glyph/DImage.h"
 #include "motion/Interpolator.h"
 

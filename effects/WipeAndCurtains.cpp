@@ -1,7 +1,7 @@
 #include "effects/WipeAndCurtains.h"
 
-#include "core/Progress.h"
-#include "core/SafeConvert.h"
+#include "base/SafeConvert.h"
+#include "core/ClampProgress.h"
 #include "glyph/DImage.h"
 
 namespace {

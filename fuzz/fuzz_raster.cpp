@@ -26,12 +26,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/SafeConvert.h"
+#include "base/SafeConvert.h"
+#include "base/Trig.h"
 #include "fuzz/FuzzSupport.h"
 #include "glyph/DImage.h"
 #include "host/CImage.h"
 #include "host/HostFaults.h"
-#include "motion/Trig.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/Status.h"
+#include "base/Status.h"
+#include "base/Trig.h"
 #include "host/CNavigator.h"
-#include "motion/Trig.h"
 
 namespace {
 

@@ -32,6 +32,10 @@ public:
     int32_t SetAnchor(const C2Vector& a, const C2Vector& offset, bool recompute, uint32_t reserved);
     int32_t UpdateBounds();
     CfRect TransformedBounds() const;
+    // The destination pixels a Draw may write: the transformed bounds widened
+    // by one pixel, truncated toward zero and clipped to destGrid; empty for
+    // bounds that are not finite. The draw step's damage relies on it.
+    CiRect DrawArea(const CSpoolGrid& destGrid) const;
 
     CDImage(const CDImage&) = delete;
     CDImage& operator=(const CDImage&) = delete;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/SafeConvert.h"
-#include "core/Status.h"
+#include "base/SafeConvert.h"
+#include "base/Status.h"
 #include "glyph/DImage.h"
 #include "glyph/RasterKernels.h"
 #include "host/CAppl.h"
@@ -217,6 +217,17 @@ void CDImage::CopyWithOpacity(const CNavigator& glyph, const CNavigator& scratch
     raster::Kernels().fillScratch(job);
 }
 
+CiRect CDImage::DrawArea(const CSpoolGrid& destGrid) const {
+    const CfRect r = TransformedBounds();
+    if (!IsFinite(r)) {
+        return CiRect();
+    }
+    return CiRect(std::max(TruncSaturate(r.top - 1.0f), 0),
+                  std::max(TruncSaturate(r.left - 1.0f), 0),
+                  std::min(TruncSaturate(r.bottom + 1.0f), ClampToInt32(destGrid.height)),
+                  std::min(TruncSaturate(r.right + 1.0f), ClampToInt32(destGrid.width)));
+}
+
 int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid) {
     if (empty || destGrid == nullptr) {
         return kStatusOk;
@@ -229,19 +240,16 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid) {
     }
     CImStSaver scratchState(scratch, C2iVector(0, 0), 1);
 
-    const CfRect r = TransformedBounds();
-    if (!IsFinite(r)) {
+    const CiRect area = DrawArea(*destGrid);
+    if (area.IsEmpty()) {
         return kStatusOk;
     }
     const int32_t destHeight = ClampToInt32(destGrid->height);
     const int32_t destWidth = ClampToInt32(destGrid->width);
-    const int32_t top = std::max(TruncSaturate(r.top - 1.0f), 0);
-    const int32_t left = std::max(TruncSaturate(r.left - 1.0f), 0);
-    const int32_t bottom = std::min(TruncSaturate(r.bottom + 1.0f), destHeight);
-    const int32_t right = std::min(TruncSaturate(r.right + 1.0f), destWidth);
-    if (bottom <= top || right <= left) {
-        return kStatusOk;
-    }
+    const int32_t top = area.top;
+    const int32_t left = area.left;
+    const int32_t bottom = area.bottom;
+    const int32_t right = area.right;
 
     destGrid->SetActiveArea(CiRect(top, left, bottom, right));
     {

@@ -27,6 +27,11 @@ struct CiRect {
 inline CiRect operator+(const CiRect& a, const CiRect& b) {
     return CiRect(a.top + b.top, a.left + b.left, a.bottom + b.bottom, a.right + b.right);
 }
+// The smallest rectangle holding both, corner by corner.
+inline CiRect Union(const CiRect& a, const CiRect& b) {
+    return CiRect(a.top < b.top ? a.top : b.top, a.left < b.left ? a.left : b.left,
+                  a.bottom > b.bottom ? a.bottom : b.bottom, a.right > b.right ? a.right : b.right);
+}
 inline bool operator==(const CiRect& a, const CiRect& b) {
     return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
 }

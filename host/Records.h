@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/DynTable.h"
 #include "host/CSpoolGrid.h"
 #include "host/CSymbolTable.h"
 #include "host/CiRect.h"
+#include "host/DynTable.h"
 
 // The engine object a module is registered with: its symbol table is embedded
 // at byte 0x38.

@@ -2,8 +2,8 @@
 // powers of t are 32-bit, everything else is double.
 #include "motion/Interpolator.h"
 
+#include "base/Trig.h"
 #include "host/CMath.h"
-#include "motion/Trig.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "core/Status.h"
+#include "base/Status.h"
 #include "host/CMath.h"
 
 namespace {

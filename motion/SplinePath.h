@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "core/DynTable.h"
 #include "host/C2Vector.h"
 #include "host/C4Vector.h"
+#include "host/DynTable.h"
 
 class CSplinePath {
 public:

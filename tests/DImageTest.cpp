@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Trig.h"
 #include "glyph/DImage.h"
 #include "host/CImage.h"
 #include "host/HostFaults.h"
-#include "motion/Trig.h"
 
 namespace {
 

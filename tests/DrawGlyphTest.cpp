@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "core/SafeConvert.h"
+#include "base/SafeConvert.h"
 #include "core/TxAnimator.h"
 #include "glyph/DImage.h"
 #include "host/HostFaults.h"

@@ -1,4 +1,4 @@
-#include "core/DynTable.h"
+#include "host/DynTable.h"
 
 #include <gtest/gtest.h>
 

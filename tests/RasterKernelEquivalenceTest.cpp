@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "base/Trig.h"
 #include "glyph/BlurKernel.h"
 #include "glyph/DImage.h"
 #include "glyph/RasterKernels.h"
 #include "host/CImage.h"
 #include "motion/RandomTable.h"
-#include "motion/Trig.h"
 #include "plugin/Catalog.h"
 #include "tests/fixture/GlyphFixture.h"
 #include "tests/fixture/Golden.h"

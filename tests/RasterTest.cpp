@@ -12,13 +12,13 @@
 #include <random>
 #include <vector>
 
+#include "base/Trig.h"
 #include "glyph/DImage.h"
 #include "glyph/RasterKernels.h"
 #include "host/CImage.h"
 #include "host/CNavigator.h"
 #include "host/ErrorWord.h"
 #include "host/HostFaults.h"
-#include "motion/Trig.h"
 #include "tests/fixture/GlyphFixture.h"
 
 namespace {

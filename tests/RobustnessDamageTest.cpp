@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/SafeConvert.h"
+#include "base/SafeConvert.h"
 #include "core/TxAnimator.h"
 #include "glyph/DImage.h"
 #include "plugin/Catalog.h"

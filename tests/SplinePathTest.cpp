@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/Status.h"
+#include "base/Status.h"
 #include "host/HostFaults.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Accuracy of trig::Sin/Cos/Atan2 against high-precision references and the
 // platform library, the IEEE special values, and exact bits that every
 // target must reproduce.
-#include "motion/Trig.h"
+#include "base/Trig.h"
 
 #include <gtest/gtest.h>
 

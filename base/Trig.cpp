@@ -3,7 +3,7 @@
 // Only +, -, *, / and exact operations are used, so with SSE2 doubles and no
 // fused multiply-add every target produces the same bits. Error is below one
 // unit in the last place for every finite argument.
-#include "motion/Trig.h"
+#include "base/Trig.h"
 
 #include <cmath>
 #include <cstdint>

@@ -23,3 +23,15 @@ inline int32_t TruncSaturate(double v) {
 // True when v is a number that truncates to a 32-bit integer without
 // saturating.
 inline bool FitsInt32(double v) { return v > -2147483649.0 && v < 2147483648.0; }
+
+// The nearest 32-bit integer to v: sums of 32-bit coordinates formed in 64
+// bits are brought back without wrapping.
+inline int32_t ClampToInt32(int64_t v) {
+    if (v > INT32_MAX) {
+        return INT32_MAX;
+    }
+    if (v < INT32_MIN) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(v);
+}
