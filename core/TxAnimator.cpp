@@ -4,6 +4,8 @@
 #include "core/ClampProgress.h"
 #include "core/DrawMargin.h"
 #include "glyph/DImage.h"
+#include "host/CMath.h"
+#include "host/ErrorWord.h"
 #include "host/CStateSaver.h"
 
 namespace {
@@ -128,7 +130,33 @@ CTxAnimator::~CTxAnimator() {
     constructed = 0;
 }
 
+CTxAnimator::CTxAnimator(const EffectArgs& args)
+    : CTxAnimator(args.target, args.layout, args.directionFlag, args.fadeFlag, args.dirX,
+                  args.dirY) {
+    if (args.sampleText != nullptr) {
+        SetSample(args.sampleSize, args.sampleText);
+    }
+}
+
 int32_t CTxAnimator::Prepare(CSpoolGrid*, float) { return 0; }
+
+int32_t CTxAnimator::PrepareOnce(CSpoolGrid* destGrid, float t) {
+    if (prepared != 0) {
+        return 0;
+    }
+    prepared = 1;
+    const int32_t status = Prepare(destGrid, t);
+    err_ = status;
+    return status;
+}
+
+float CTxAnimator::HalfDiagonal(const CSpoolGrid* destGrid) {
+    const float w = destGrid != nullptr ? static_cast<float>(destGrid->width) : 0.0f;
+    const float h = destGrid != nullptr ? static_cast<float>(destGrid->height) : 0.0f;
+    const float hw = w / 2.0f;
+    const float hh = h / 2.0f;
+    return CMath::sqrt_(hw * hw + hh * hh);
+}
 
 int32_t CTxAnimator::Invalidate() { return 0; }
 

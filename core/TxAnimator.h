@@ -10,12 +10,28 @@
 
 class CDImage;
 
+// What the factory hands every effect: the engine's target and layout, the
+// caller's two flags, the row's direction and its sample text (null for an
+// entry without one).
+struct EffectArgs {
+    AnimTarget* target;
+    TextLayout* layout;
+    uint32_t directionFlag;
+    uint32_t fadeFlag;
+    float dirX;
+    float dirY;
+    float sampleSize;
+    const char* sampleText;
+};
+
 class CTxAnimator : public CAnimator {
 public:
     // Only the low bytes of the two flags are kept. A non-null layout needs a
     // non-null target (its rectangle is read).
     CTxAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag,
                 float dirX, float dirY);
+    // The same, then the sample text and preview values of an effect.
+    explicit CTxAnimator(const EffectArgs& args);
     ~CTxAnimator() override;
 
     int32_t Prepare(CSpoolGrid* destGrid, float t) override;
@@ -35,6 +51,27 @@ public:
 
     // t for an entrance (directionFlag non-zero), 1 - t for an exit.
     float DirectedProgress(float t) const { return directionFlag != 0 ? t : 1.0f - t; }
+    // "Blur" and "Core" count only the value 1 as their entrance (their
+    // progress runs backwards for it); every other family takes any non-zero
+    // directionFlag, through DirectedProgress.
+    bool EntranceIsOne() const { return directionFlag == 1; }
+    // Fading only for the value 1, as the factory's fade rule writes it: the
+    // marching, pop-up, twirl, scatter, line, sphere, perspective and blur
+    // families. A host's other non-zero values leave their opacity alone.
+    bool FadesOnOne() const { return fadeFlag == 1; }
+    // Fading for any non-zero value: the flip and spring families test it
+    // this way, so a host's 2 fades them too.
+    bool FadesOnNonZero() const { return fadeFlag != 0; }
+
+    // Calls Prepare on the first frame only (or again after `prepared` is
+    // cleared) and writes its status to the engine's error word: the families
+    // that build paths or tables from the first destination (marching,
+    // scatter, sphere). A preparation that fails is not repeated. The spring
+    // family tests `prepared` itself, as it leaves the error word alone.
+    int32_t PrepareOnce(CSpoolGrid* destGrid, float t);
+    // Half the destination's diagonal, the distance the moving families
+    // reach from its centre; 0 without a destination.
+    static float HalfDiagonal(const CSpoolGrid* destGrid);
     // The layout x a left-to-right sweep is measured against: the largest x
     // among the glyphs the tables hold. The last glyph's x would leave glyphs
     // right of it (a longer line above, centred lines) unfinished at the end.
@@ -57,4 +94,5 @@ public:
     C2Vector meanRest;
     C2Vector origin;
     CiRect glyphBounds;
+    int32_t prepared = 0;
 };

@@ -48,11 +48,8 @@ CImage* NewTextImage(uint32_t w, uint32_t h) {
 
 } // namespace
 
-CBlurInAnimator::CBlurInAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                                 uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                                 const char* sampleText)
-    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
-    SetSample(sampleSize, sampleText);
+CBlurInAnimator::CBlurInAnimator(const EffectArgs& args)
+    : CTxAnimator(args) {
     textImage = nullptr;
     textImageBuilt = 0;
 }
@@ -90,10 +87,10 @@ int32_t CBlurInAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
              destGrid->height);
 
     const CInterpSmooth smooth;
-    const float tp = directionFlag == 1 ? 1.0f - t : t;
+    const float tp = EntranceIsOne() ? 1.0f - t : t;
     const float s = static_cast<float>(smooth.Evaluate(tp));
     int32_t factor = kFactorOne;
-    if (fadeFlag == 1) {
+    if (FadesOnOne()) {
         factor = TruncSaturate((1.0f - s) * 255.0f);
         factor = factor < 0 ? 0 : (factor > kFactorOne ? kFactorOne : factor);
     }

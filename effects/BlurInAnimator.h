@@ -6,11 +6,10 @@
 #include "core/TxAnimator.h"
 #include "host/CImage.h"
 
+// CBlurInAnimator plays "Blur".
 class CBlurInAnimator : public CTxAnimator {
 public:
-    CBlurInAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                    uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                    const char* sampleText);
+    explicit CBlurInAnimator(const EffectArgs& args);
     ~CBlurInAnimator() override;
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 

@@ -26,12 +26,8 @@ const C2Vector kRestNormal(-0.0f, -1.0f);
 
 } // namespace
 
-CBraskAnimator::CBraskAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                               uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                               const char* sampleText)
-    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
-    SetSample(sampleSize, sampleText);
-}
+CBraskAnimator::CBraskAnimator(const EffectArgs& args)
+    : CTxAnimator(args) {}
 
 int32_t CBraskAnimator::AddPoint(CSplinePath& path, const C2Vector& point,
                                  const C2Vector& tangent) {
@@ -91,9 +87,7 @@ int32_t CBraskAnimator::BuildPaths(CSpoolGrid* destGrid) {
     const float w = destGrid != nullptr ? static_cast<float>(destGrid->width) : 0.0f;
     const float h = destGrid != nullptr ? static_cast<float>(destGrid->height) : 0.0f;
     const C2Vector centre(w / 2.0f, h / 2.0f);
-    const float hw = w / 2.0f;
-    const float hh = h / 2.0f;
-    const float reach = CMath::sqrt_(hw * hw + hh * hh);
+    const float reach = HalfDiagonal(destGrid);
 
     const float far = 1.5f * reach;
     const float near = reach * len;
@@ -144,13 +138,9 @@ int32_t CBraskAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dir
     if (glyphs == nullptr || GlyphCount() == 0) {
         return 0;
     }
-    if (prepared == 0) {
-        prepared = 1;
-        int32_t status = Prepare(destGrid, t);
-        err_ = status;
-        if (status != 0) {
-            return status;
-        }
+    const int32_t status = PrepareOnce(destGrid, t);
+    if (status != 0) {
+        return status;
     }
     // A preparation that failed is not tried again, and half-built paths are
     // never sampled: every later frame reports the failure and draws nothing.
@@ -189,7 +179,7 @@ int32_t CBraskAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dir
         image->SetRotation(angle, true);
         image->SetScale(s, true);
         image->SetPosition(pos, 0);
-        if (fadeFlag == 1) {
+        if (FadesOnOne()) {
             image->SetOpacity(tp, 0);
         }
         DrawGlyph(i, destGrid, dirtyRects);

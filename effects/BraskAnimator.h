@@ -7,17 +7,16 @@
 #include "core/TxAnimator.h"
 #include "motion/SplinePath.h"
 
+// CBraskAnimator plays "Stream Fade", "Strut Fade", "Swagger Fade", "Parade Fade", "Stream",
+// "Strut", "Swagger", "Parade".
 class CBraskAnimator : public CTxAnimator {
 public:
-    CBraskAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                   uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                   const char* sampleText);
+    explicit CBraskAnimator(const EffectArgs& args);
     int32_t Prepare(CSpoolGrid* destGrid, float t) override;
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 
     CSplinePath motionPath;
     CSplinePath scalePath;
-    int32_t prepared = 0;
     C2Vector textMin;
     C2Vector textMax;
 

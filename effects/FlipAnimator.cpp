@@ -18,12 +18,8 @@ int32_t AddPoint(CSplinePath& path, const C2Vector& point, const C2Vector& tange
 
 } // namespace
 
-CFlipAnimator::CFlipAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                             uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                             const char* sampleText)
-    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
-    SetSample(sampleSize, sampleText);
-}
+CFlipAnimator::CFlipAnimator(const EffectArgs& args)
+    : CTxAnimator(args) {}
 
 int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
     float len = CMath::sqrt_(direction.SquaredMag());
@@ -41,9 +37,7 @@ int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
     const float w = destGrid != nullptr ? static_cast<float>(destGrid->width) : 0.0f;
     const float h = destGrid != nullptr ? static_cast<float>(destGrid->height) : 0.0f;
     const C2Vector centre(w / 2.0f, h / 2.0f);
-    const float hw = w / 2.0f;
-    const float hh = h / 2.0f;
-    const float reach = CMath::sqrt_(hw * hw + hh * hh);
+    const float reach = HalfDiagonal(destGrid);
     const float far = 1.5f * reach;
     const C2Vector start(centre.x - far * u.x, centre.y - far * u.y);
     const C2Vector turnCorner(centre.x + reach * direction.x, centre.y + reach * direction.y);
@@ -71,7 +65,7 @@ int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
         image->SetRotation(0.0f, true);
         image->SetPosition(path.PointAt(along), 0);
         image->SetScale(1.0f, true);
-        if (fadeFlag != 0) {
+        if (FadesOnNonZero()) {
             image->SetOpacity(tp, 0);
         }
         DrawGlyph(i, destGrid, dirtyRects);

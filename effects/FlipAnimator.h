@@ -6,9 +6,10 @@
 
 #include "core/TxAnimator.h"
 
+// CFlipAnimator plays "Blossom Fade", "Flower Fade", "Grow Fade", "Spread Fade", "Blossom",
+// "Flower", "Grow", "Spread".
 class CFlipAnimator : public CTxAnimator {
 public:
-    CFlipAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag,
-                  float dirX, float dirY, float sampleSize, const char* sampleText);
+    explicit CFlipAnimator(const EffectArgs& args);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 };

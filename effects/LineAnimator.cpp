@@ -14,12 +14,8 @@ constexpr float kLineDelay = 0.1f;
 
 } // namespace
 
-CLineAnimator::CLineAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                             uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                             const char* sampleText)
-    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
-    SetSample(sampleSize, sampleText);
-}
+CLineAnimator::CLineAnimator(const EffectArgs& args)
+    : CTxAnimator(args) {}
 
 double CLineAnimator::StretchedLines() const {
     // A host count below the lines the glyph list actually holds would leave
@@ -74,7 +70,7 @@ int32_t CLineAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
         image->SetRotation(0.0f, true);
         image->SetPosition(q, 0);
         image->SetScale(e, true);
-        if (fadeFlag == 1) {
+        if (FadesOnOne()) {
             image->SetOpacity(g, 0);
         }
         DrawGlyph(i, destGrid, dirtyRects);

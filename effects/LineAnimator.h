@@ -6,10 +6,11 @@
 
 #include "core/TxAnimator.h"
 
+// CLineAnimator plays "Sun and Moon Fade", "Twist Left Fade", "Pinch Fade", "Twist Right Fade",
+// "Sun and Moon", "Twist Left", "Pinch", "Twist Right".
 class CLineAnimator : public CTxAnimator {
 public:
-    CLineAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag,
-                  float dirX, float dirY, float sampleSize, const char* sampleText);
+    explicit CLineAnimator(const EffectArgs& args);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 
 private:

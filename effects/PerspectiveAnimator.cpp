@@ -14,12 +14,8 @@ constexpr float kLineDelay = 0.1f;
 
 } // namespace
 
-CPerspectiveAnimator::CPerspectiveAnimator(AnimTarget* target, TextLayout* layout,
-                                           uint32_t directionFlag, uint32_t fadeFlag, float dirX,
-                                           float dirY, float sampleSize, const char* sampleText)
-    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
-    SetSample(sampleSize, sampleText);
-}
+CPerspectiveAnimator::CPerspectiveAnimator(const EffectArgs& args)
+    : CTxAnimator(args) {}
 
 int32_t CPerspectiveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
     const CInterpHermiteSpline ease(2.0, 0.0);
@@ -32,7 +28,7 @@ int32_t CPerspectiveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectLis
     const double lines = static_cast<double>(layout->lineCount);
     const float tp = DirectedProgress(t);
     const double stretched = tp * (1.0 + kLineDelay * (lines - 1.0));
-    const float reach = CMath::sqrt_(halfW * halfW + halfH * halfH);
+    const float reach = HalfDiagonal(destGrid);
     const C2Vector focus = C2Vector(halfW, halfH) + reach * direction;
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
@@ -42,7 +38,7 @@ int32_t CPerspectiveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectLis
         image->SetRotation(0.0f, true);
         image->SetPosition(focus + e * ((origin + restPositions[i]) - focus), 0);
         image->SetScale(e, true);
-        if (fadeFlag == 1) {
+        if (FadesOnOne()) {
             image->SetOpacity(g, 0);
         }
         DrawGlyph(i, destGrid, dirtyRects);

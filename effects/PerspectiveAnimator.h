@@ -5,10 +5,9 @@
 
 #include "core/TxAnimator.h"
 
+// CPerspectiveAnimator plays "Perspective Fade", "Perspective".
 class CPerspectiveAnimator : public CTxAnimator {
 public:
-    CPerspectiveAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                         uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                         const char* sampleText);
+    explicit CPerspectiveAnimator(const EffectArgs& args);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 };

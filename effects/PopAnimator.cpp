@@ -4,12 +4,8 @@
 #include "glyph/DImage.h"
 #include "host/CMath.h"
 
-CPopAnimator::CPopAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                           uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                           const char* sampleText)
-    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
-    SetSample(sampleSize, sampleText);
-}
+CPopAnimator::CPopAnimator(const EffectArgs& args)
+    : CTxAnimator(args) {}
 
 int32_t CPopAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
     if (glyphs == nullptr || GlyphCount() == 0) {
@@ -20,11 +16,7 @@ int32_t CPopAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirty
     // at 1 with zero slope.
     const float s = ((5.0f * tp - 11.0f) * tp + 7.0f) * tp;
 
-    const float w = destGrid != nullptr ? static_cast<float>(destGrid->width) : 0.0f;
-    const float h = destGrid != nullptr ? static_cast<float>(destGrid->height) : 0.0f;
-    const float hw = w / 2.0f;
-    const float hh = h / 2.0f;
-    const float reach = CMath::sqrt_(hw * hw + hh * hh);
+    const float reach = HalfDiagonal(destGrid);
     const float pull = (1.0f - s) * reach;
     const C2Vector shift(pull * direction.x, pull * direction.y);
 
@@ -34,7 +26,7 @@ int32_t CPopAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirty
         image->SetPosition(C2Vector((origin.x + rest.x) + shift.x, (origin.y + rest.y) + shift.y),
                            0);
         image->SetScale(s, true);
-        if (fadeFlag == 1) {
+        if (FadesOnOne()) {
             image->SetOpacity(tp, 0);
         }
         DrawGlyph(i, destGrid, dirtyRects);

@@ -6,9 +6,10 @@
 
 #include "core/TxAnimator.h"
 
+// CPopAnimator plays the ten "Pop-Up" entries ("Pop-Up Center", "Pop-Up Right 2", ...),
+// not "Twirl", which CPopupAnimator plays.
 class CPopAnimator : public CTxAnimator {
 public:
-    CPopAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag,
-                 float dirX, float dirY, float sampleSize, const char* sampleText);
+    explicit CPopAnimator(const EffectArgs& args);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 };

@@ -4,12 +4,9 @@
 #include "glyph/DImage.h"
 #include "host/CMath.h"
 
-CPopupAnimator::CPopupAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                               uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                               const char* sampleText)
-    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
+CPopupAnimator::CPopupAnimator(const EffectArgs& args)
+    : CTxAnimator(args) {
     spring = CInterpHookeSpring(0.25, 0.4, 1.0, 0.01);
-    SetSample(sampleSize, sampleText);
 }
 
 int32_t CPopupAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
@@ -25,7 +22,7 @@ int32_t CPopupAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dir
         image->SetRotation(static_cast<float>(2.0 * CMath::pi_ * v), true);
         image->SetPosition(origin + restPositions[i], 0);
         image->SetScale(v, true);
-        if (fadeFlag == 1) {
+        if (FadesOnOne()) {
             image->SetOpacity(tp, 0);
         }
         DrawGlyph(i, destGrid, dirtyRects);

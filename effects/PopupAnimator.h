@@ -6,11 +6,10 @@
 #include "core/TxAnimator.h"
 #include "motion/Interpolator.h"
 
+// CPopupAnimator plays "Twirl Fade", "Twirl" (not the "Pop-Up" entries: CPopAnimator).
 class CPopupAnimator : public CTxAnimator {
 public:
-    CPopupAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                   uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                   const char* sampleText);
+    explicit CPopupAnimator(const EffectArgs& args);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 
     CInterpHookeSpring spring;

@@ -16,12 +16,8 @@ constexpr int kAcceleration = 6;
 
 } // namespace
 
-CRunAnimator::CRunAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                           uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                           const char* sampleText)
-    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
-    SetSample(sampleSize, sampleText);
-}
+CRunAnimator::CRunAnimator(const EffectArgs& args)
+    : CTxAnimator(args) {}
 
 LayoutGlyph* CRunAnimator::Record(uint32_t i) const {
     if (glyphs == nullptr || i >= glyphs->Count()) {
@@ -76,13 +72,12 @@ int32_t CRunAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirty
         return 0;
     }
     // Every replay from the very start scatters anew.
-    if (prepared == 0 || t == 0.0f) {
-        prepared = 1;
-        int32_t status = Prepare(destGrid, t);
-        err_ = status;
-        if (status != 0) {
-            return status;
-        }
+    if (t == 0.0f) {
+        prepared = 0;
+    }
+    const int32_t status = PrepareOnce(destGrid, t);
+    if (status != 0) {
+        return status;
     }
     const float dt = t - lastProgress;
     const float s = 1.0f - t;
@@ -98,7 +93,7 @@ int32_t CRunAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirty
         image->SetRotation(0.0f, true);
         image->SetPosition(shown, 0);
         image->SetScale(s, true);
-        if (fadeFlag == 1) {
+        if (FadesOnOne()) {
             image->SetOpacity(s, 0);
         }
         DrawGlyph(i, destGrid, dirtyRects);

@@ -5,10 +5,10 @@
 
 #include "core/TxAnimator.h"
 
+// CRunAnimator plays "Scatter Fade", "Scatter".
 class CRunAnimator : public CTxAnimator {
 public:
-    CRunAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag,
-                 float dirX, float dirY, float sampleSize, const char* sampleText);
+    explicit CRunAnimator(const EffectArgs& args);
     int32_t Prepare(CSpoolGrid* destGrid, float t) override;
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
     int32_t Invalidate() override;
@@ -16,7 +16,6 @@ public:
     // Semi-implicit Euler step of the motion kept in the glyph record.
     static void StepMotion(LayoutGlyph* g, float dt);
 
-    int32_t prepared = 0;
     float lastProgress = 0.0f;
 
 private:

@@ -37,12 +37,8 @@ float RadialProgress(float maxDistance, const C2Vector& d, float tp) {
 
 } // namespace
 
-CSphereAnimator::CSphereAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                                 uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                                 const char* sampleText)
-    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
-    SetSample(sampleSize, sampleText);
-}
+CSphereAnimator::CSphereAnimator(const EffectArgs& args)
+    : CTxAnimator(args) {}
 
 int32_t CSphereAnimator::Prepare(CSpoolGrid* destGrid, float) {
     if (destGrid != nullptr) {
@@ -58,16 +54,12 @@ int32_t CSphereAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
     }
     const C2Vector centre = DestCentre(*destGrid);
     // Prepared once for the animator's life, even when preparing fails.
-    if (prepared == 0) {
-        prepared = 1;
-        const int32_t status = Prepare(destGrid, t);
-        err_ = status;
-        if (status != 0) {
-            return status;
-        }
+    const int32_t status = PrepareOnce(destGrid, t);
+    if (status != 0) {
+        return status;
     }
     const float tp = DirectedProgress(t);
-    const float reach = CMath::sqrt_(centre.SquaredMag());
+    const float reach = HalfDiagonal(destGrid);
     const C2Vector focus = centre + reach * direction;
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
@@ -76,7 +68,7 @@ int32_t CSphereAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         const float e = static_cast<float>(ease.Evaluate(g));
         image->SetPosition(focus + e * d, 0);
         image->SetScale(e, true);
-        if (fadeFlag == 1) {
+        if (FadesOnOne()) {
             image->SetOpacity(g, 0);
         }
         DrawGlyph(i, destGrid, dirtyRects);
@@ -84,12 +76,8 @@ int32_t CSphereAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
     return 0;
 }
 
-CSphere3Animator::CSphere3Animator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                                   uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                                   const char* sampleText)
-    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
-    SetSample(sampleSize, sampleText);
-}
+CSphere3Animator::CSphere3Animator(const EffectArgs& args)
+    : CTxAnimator(args) {}
 
 int32_t CSphere3Animator::Prepare(CSpoolGrid* destGrid, float) {
     if (destGrid != nullptr) {
@@ -105,16 +93,12 @@ int32_t CSphere3Animator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* d
         return 0;
     }
     const C2Vector centre = DestCentre(*destGrid);
-    if (prepared == 0) {
-        prepared = 1;
-        const int32_t status = Prepare(destGrid, t);
-        err_ = status;
-        if (status != 0) {
-            return status;
-        }
+    const int32_t status = PrepareOnce(destGrid, t);
+    if (status != 0) {
+        return status;
     }
     const float tp = DirectedProgress(t);
-    const float reach = CMath::sqrt_(centre.x * centre.x + centre.y * centre.y);
+    const float reach = HalfDiagonal(destGrid);
     const C2Vector focus = centre + reach * direction;
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
@@ -123,7 +107,7 @@ int32_t CSphere3Animator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* d
         const float e = static_cast<float>(ease.Evaluate(g));
         image->SetPosition(rest, 0);
         image->SetScale(static_cast<float>(wave.Evaluate(e)), true);
-        if (fadeFlag == 1) {
+        if (FadesOnOne()) {
             image->SetOpacity(g, 0);
         }
         DrawGlyph(i, destGrid, dirtyRects);

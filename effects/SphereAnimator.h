@@ -6,26 +6,22 @@
 
 #include "core/TxAnimator.h"
 
+// CSphereAnimator plays "Sphere Fade", "Sphere".
 class CSphereAnimator : public CTxAnimator {
 public:
-    CSphereAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                    uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                    const char* sampleText);
+    explicit CSphereAnimator(const EffectArgs& args);
     int32_t Prepare(CSpoolGrid* destGrid, float t) override;
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 
-    int32_t prepared = 0;
     float maxDistance = 0.0f;
 };
 
+// CSphere3Animator plays "Sphere Wave Fade", "Sphere Wave".
 class CSphere3Animator : public CTxAnimator {
 public:
-    CSphere3Animator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                     uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                     const char* sampleText);
+    explicit CSphere3Animator(const EffectArgs& args);
     int32_t Prepare(CSpoolGrid* destGrid, float t) override;
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 
-    int32_t prepared = 0;
     float maxDistance = 0.0f;
 };

@@ -2,19 +2,15 @@
 
 #include "glyph/DImage.h"
 
-CSpreadEnter::CSpreadEnter(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                           uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                           const char* sampleText)
-    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
-    SetSample(sampleSize, sampleText);
-}
+CSpreadEnter::CSpreadEnter(const EffectArgs& args)
+    : CTxAnimator(args) {}
 
 int32_t CSpreadEnter::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
     if (GlyphCount() == 0) {
         return 0;
     }
     // Only the value 1 is an entrance; the text is at rest when the spread is 0.
-    const float spread = directionFlag == 1 ? 1.0f - t : t;
+    const float spread = EntranceIsOne() ? 1.0f - t : t;
     const float factor = 1.0f + spread;
     const float opacity = 1.0f - spread;
     const C2Vector centre = origin + meanRest;

@@ -5,9 +5,9 @@
 
 #include "core/TxAnimator.h"
 
+// CSpreadEnter plays "Core".
 class CSpreadEnter : public CTxAnimator {
 public:
-    CSpreadEnter(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag,
-                 float dirX, float dirY, float sampleSize, const char* sampleText);
+    explicit CSpreadEnter(const EffectArgs& args);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 };

@@ -27,12 +27,8 @@ float ToFloat(double v) {
 
 } // namespace
 
-CSpringAnimator::CSpringAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                                 uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                                 const char* sampleText)
-    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
-    SetSample(sampleSize, sampleText);
-}
+CSpringAnimator::CSpringAnimator(const EffectArgs& args)
+    : CTxAnimator(args) {}
 
 LayoutGlyph* CSpringAnimator::Record(uint32_t i) const {
     if (glyphs == nullptr || i >= glyphs->Count()) {
@@ -91,6 +87,8 @@ int32_t CSpringAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         return 0;
     }
     const float tp = DirectedProgress(t);
+    // Prepared once as the other families are, but its status (always 0) is
+    // not written to the engine's error word.
     if (prepared == 0) {
         prepared = 1;
         Prepare(destGrid, tp);
@@ -106,7 +104,7 @@ int32_t CSpringAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         const C2Vector p(g->motionScratch[0], g->motionScratch[1]);
         image->SetPosition(
             C2Vector((o.x + p.x) + v * (rest.x - p.x), (o.y + p.y) + v * (rest.y - p.y)), 0);
-        if (fadeFlag != 0) {
+        if (FadesOnNonZero()) {
             image->SetOpacity(tp, 0);
         }
         DrawGlyph(i, destGrid, dirtyRects);

@@ -5,16 +5,14 @@
 
 #include "core/TxAnimator.h"
 
+// CSpringAnimator plays "Spring Fade", "Spring".
 class CSpringAnimator : public CTxAnimator {
 public:
-    CSpringAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                    uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                    const char* sampleText);
+    explicit CSpringAnimator(const EffectArgs& args);
     int32_t Prepare(CSpoolGrid* destGrid, float t) override;
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
     int32_t Invalidate() override;
 
-    int32_t prepared = 0;
 
 private:
     // Start offset (relative to the text origin) for two unit draws on a w by h

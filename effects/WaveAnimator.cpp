@@ -4,12 +4,8 @@
 #include "glyph/DImage.h"
 #include "motion/Interpolator.h"
 
-CWaveAnimator::CWaveAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                             uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                             const char* sampleText)
-    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
-    SetSample(sampleSize, sampleText);
-}
+CWaveAnimator::CWaveAnimator(const EffectArgs& args)
+    : CTxAnimator(args) {}
 
 int32_t CWaveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
     const CInterpWave wave;
@@ -28,12 +24,8 @@ int32_t CWaveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
     return 0;
 }
 
-CFadeWaveAnimator::CFadeWaveAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                                     uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                                     const char* sampleText)
-    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
-    SetSample(sampleSize, sampleText);
-}
+CFadeWaveAnimator::CFadeWaveAnimator(const EffectArgs& args)
+    : CTxAnimator(args) {}
 
 int32_t CFadeWaveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
     const CInterpWave wave;

@@ -5,17 +5,16 @@
 
 #include "core/TxAnimator.h"
 
+// CWaveAnimator plays "Wave".
 class CWaveAnimator : public CTxAnimator {
 public:
-    CWaveAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag, uint32_t fadeFlag,
-                  float dirX, float dirY, float sampleSize, const char* sampleText);
+    explicit CWaveAnimator(const EffectArgs& args);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 };
 
+// CFadeWaveAnimator plays "Wave Fade".
 class CFadeWaveAnimator : public CTxAnimator {
 public:
-    CFadeWaveAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                      uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                      const char* sampleText);
+    explicit CFadeWaveAnimator(const EffectArgs& args);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 };

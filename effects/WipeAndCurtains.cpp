@@ -11,12 +11,9 @@ constexpr float kLineDelay = 0.3f;
 
 } // namespace
 
-CFadeUpAnimator::CFadeUpAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                                 uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                                 const char* sampleText)
-    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
+CFadeUpAnimator::CFadeUpAnimator(const EffectArgs& args)
+    : CTxAnimator(args) {
     spring = CInterpHookeSpring(0.25, 0.4, 1.0, 0.01);
-    SetSample(sampleSize, sampleText);
 }
 
 int32_t CFadeUpAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
@@ -36,12 +33,8 @@ int32_t CFadeUpAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
     return 0;
 }
 
-CFadeInAnimator::CFadeInAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                                 uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                                 const char* sampleText)
-    : CTxAnimator(target, layout, directionFlag, fadeFlag, dirX, dirY) {
-    SetSample(sampleSize, sampleText);
-}
+CFadeInAnimator::CFadeInAnimator(const EffectArgs& args)
+    : CTxAnimator(args) {}
 
 int32_t CFadeInAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
     if (GlyphCount() == 0) {

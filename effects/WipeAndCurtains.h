@@ -7,20 +7,18 @@
 #include "core/TxAnimator.h"
 #include "motion/Interpolator.h"
 
+// CFadeUpAnimator plays "Wipe".
 class CFadeUpAnimator : public CTxAnimator {
 public:
-    CFadeUpAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                    uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                    const char* sampleText);
+    explicit CFadeUpAnimator(const EffectArgs& args);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 
     CInterpHookeSpring spring;
 };
 
+// CFadeInAnimator plays "Curtains".
 class CFadeInAnimator : public CTxAnimator {
 public:
-    CFadeInAnimator(AnimTarget* target, TextLayout* layout, uint32_t directionFlag,
-                    uint32_t fadeFlag, float dirX, float dirY, float sampleSize,
-                    const char* sampleText);
+    explicit CFadeInAnimator(const EffectArgs& args);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
 };

@@ -1,6 +1,7 @@
 // The constant catalogue of effects the module offers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 struct AnimCatalogEntry {
@@ -11,5 +12,6 @@ static_assert(sizeof(AnimCatalogEntry) == 69, "a catalogue record is 69 bytes");
 
 constexpr int kCatalogEffects = 53;
 
-// 53 effects and the all-zero terminator, in factory order.
-extern const AnimCatalogEntry kAnimCatalog[kCatalogEffects + 1];
+// 53 effects and the all-zero terminator, in factory order; built from the
+// effect table in Factory.cpp.
+extern const std::array<AnimCatalogEntry, kCatalogEffects + 1> kAnimCatalog;

@@ -1,6 +1,12 @@
+// The one table of effects: each catalogue entry's name and engine flags
+// beside the class, fade rule, direction and sample text that build it, so
+// the catalogue the engine reads and the factory cannot drift apart.
 #include "plugin/Factory.h"
 
+#include <array>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "core/TxAnimator.h"
 #include "effects/BlurInAnimator.h"
@@ -51,26 +57,6 @@ extern const SampleText kSampleText[kSampleTexts] = {
 
 namespace {
 
-enum EffectClass {
-    kText,
-    kBrask,
-    kPop,
-    kFlip,
-    kSpring,
-    kPopup,
-    kFadeUp,
-    kFadeIn,
-    kFadeWave,
-    kWave,
-    kRun,
-    kPerspective,
-    kLine,
-    kSphere,
-    kSphere3,
-    kBlurIn,
-    kSpreadEnter,
-};
-
 // How a row turns the caller's flags into its fade value once the engine lets
 // the catalogue name decide (nameDecidesFade non-zero).
 enum FadeRule {
@@ -78,134 +64,98 @@ enum FadeRule {
     kFadeRule,  // the name decides "fade"
 };
 
-struct FactoryRow {
-    EffectClass effect;
+template <class Effect> CAnimator* Make(const EffectArgs& args) { return new Effect(args); }
+
+struct EffectRow {
+    const char* name;
+    uint8_t flags[5]; // the engine's; the module never reads them
+    CAnimator* (*make)(const EffectArgs& args);
     FadeRule rule;
     float dirX;
     float dirY;
     int sample; // index into kSampleText; -1 for none
 };
 
-// One row per catalogue entry, in catalogue order; the names are the
-// catalogue's own.
-constexpr FactoryRow kRows[kCatalogEffects] = {
-    {kText, kPlainRule, 0.0f, 0.0f, -1},        // No Animation
-    {kBrask, kFadeRule, 0.25f, 0.25f, 0},       // Stream Fade
-    {kBrask, kFadeRule, 0.25f, -0.25f, 0},      // Strut Fade
-    {kBrask, kFadeRule, -0.25f, 0.25f, 0},      // Swagger Fade
-    {kBrask, kFadeRule, -0.25f, -0.25f, 0},     // Parade Fade
-    {kBrask, kPlainRule, 0.25f, 0.25f, 1},      // Stream
-    {kBrask, kPlainRule, 0.25f, -0.25f, 2},     // Strut
-    {kBrask, kPlainRule, -0.25f, 0.25f, 3},     // Swagger
-    {kBrask, kPlainRule, -0.25f, -0.25f, 4},    // Parade
-    {kPop, kFadeRule, 0.0f, 0.0f, 8},           // Pop-Up Center Fade
-    {kPop, kFadeRule, 0.1f, 0.1f, 9},           // Pop-Up Right Fade
-    {kPop, kFadeRule, 0.1f, -0.1f, 10},         // Pop-Up Right Fade 2
-    {kPop, kFadeRule, -0.1f, 0.1f, 11},         // Pop-Up Left Fade
-    {kPop, kFadeRule, -0.1f, -0.1f, 12},        // Pop-Up Left Fade 2
-    {kPop, kPlainRule, 0.0f, 0.0f, 5},          // Pop-Up Center
-    {kPop, kPlainRule, 0.1f, 0.1f, 6},          // Pop-Up Right
-    {kPop, kPlainRule, 0.1f, -0.1f, 7},         // Pop-Up Right 2
-    {kPop, kPlainRule, -0.1f, 0.1f, 8},         // Pop-Up Left
-    {kPop, kPlainRule, -0.1f, -0.1f, 9},        // Pop-Up Left 2
-    {kFlip, kFadeRule, 0.25f, 0.25f, 0},        // Blossom Fade
-    {kFlip, kFadeRule, 0.25f, -0.25f, 0},       // Flower Fade
-    {kFlip, kFadeRule, -0.25f, 0.25f, 0},       // Grow Fade
-    {kFlip, kFadeRule, -0.25f, -0.25f, 0},      // Spread Fade
-    {kFlip, kPlainRule, 0.25f, 0.25f, 10},      // Blossom
-    {kFlip, kPlainRule, 0.25f, -0.25f, 11},     // Flower
-    {kFlip, kPlainRule, -0.25f, 0.25f, 12},     // Grow
-    {kFlip, kPlainRule, -0.25f, -0.25f, 13},    // Spread
-    {kSpring, kFadeRule, 0.0f, 0.0f, 14},       // Spring Fade
-    {kSpring, kPlainRule, 0.0f, 0.0f, 15},      // Spring
-    {kPopup, kFadeRule, 0.0f, 0.0f, 16},        // Twirl Fade
-    {kPopup, kPlainRule, 0.0f, 0.0f, 17},       // Twirl
-    {kFadeUp, kFadeRule, 0.0f, 0.0f, 18},       // Wipe
-    {kFadeIn, kFadeRule, 0.0f, 0.0f, 19},       // Curtains
-    {kFadeWave, kFadeRule, 0.0f, 0.0f, 0},      // Wave Fade
-    {kWave, kPlainRule, 0.0f, 0.0f, 20},        // Wave
-    {kRun, kFadeRule, 0.0f, 0.0f, 0},           // Scatter Fade
-    {kRun, kPlainRule, 0.0f, 0.0f, 21},         // Scatter
-    {kPerspective, kFadeRule, 0.0f, 0.0f, 0},   // Perspective Fade
-    {kPerspective, kPlainRule, 0.0f, 0.0f, 22}, // Perspective
-    {kLine, kFadeRule, 0.0f, 1.0f, 0},          // Sun and Moon Fade
-    {kLine, kFadeRule, 0.5f, -0.5f, 0},         // Twist Left Fade
-    {kLine, kFadeRule, 1.0f, 0.0f, 0},          // Pinch Fade
-    {kLine, kFadeRule, 0.5f, 0.5f, 0},          // Twist Right Fade
-    {kLine, kPlainRule, 0.0f, 1.0f, 23},        // Sun and Moon
-    {kLine, kPlainRule, 0.5f, -0.5f, 24},       // Twist Left
-    {kLine, kPlainRule, 1.0f, 0.0f, 25},        // Pinch
-    {kLine, kPlainRule, 0.5f, 0.5f, 26},        // Twist Right
-    {kSphere, kFadeRule, 0.0f, 0.0f, 0},        // Sphere Fade
-    {kSphere, kPlainRule, 0.0f, 0.0f, 1},       // Sphere
-    {kSphere3, kFadeRule, 0.0f, 0.0f, 0},       // Sphere Wave Fade
-    {kSphere3, kPlainRule, 0.0f, 0.0f, 2},      // Sphere Wave
-    {kBlurIn, kFadeRule, 0.0f, 0.0f, 3},        // Blur
-    {kSpreadEnter, kFadeRule, 0.0f, 0.0f, 3},   // Core
+// clang-format off
+constexpr EffectRow kEffects[kCatalogEffects] = {
+    {"No Animation", {0, 1, 1, 1, 0}, Make<CTxAnimator>, kPlainRule, 0.0f, 0.0f, -1},
+    {"Stream Fade", {1, 1, 1, 1, 1}, Make<CBraskAnimator>, kFadeRule, 0.25f, 0.25f, 0},
+    {"Strut Fade", {1, 1, 1, 1, 1}, Make<CBraskAnimator>, kFadeRule, 0.25f, -0.25f, 0},
+    {"Swagger Fade", {1, 1, 1, 1, 1}, Make<CBraskAnimator>, kFadeRule, -0.25f, 0.25f, 0},
+    {"Parade Fade", {1, 1, 1, 1, 1}, Make<CBraskAnimator>, kFadeRule, -0.25f, -0.25f, 0},
+    {"Stream", {1, 1, 1, 1, 0}, Make<CBraskAnimator>, kPlainRule, 0.25f, 0.25f, 1},
+    {"Strut", {1, 1, 1, 1, 0}, Make<CBraskAnimator>, kPlainRule, 0.25f, -0.25f, 2},
+    {"Swagger", {1, 1, 1, 1, 0}, Make<CBraskAnimator>, kPlainRule, -0.25f, 0.25f, 3},
+    {"Parade", {1, 1, 1, 1, 0}, Make<CBraskAnimator>, kPlainRule, -0.25f, -0.25f, 4},
+    {"Pop-Up Center Fade", {1, 1, 1, 1, 1}, Make<CPopAnimator>, kFadeRule, 0.0f, 0.0f, 8},
+    {"Pop-Up Right Fade", {1, 1, 1, 1, 1}, Make<CPopAnimator>, kFadeRule, 0.1f, 0.1f, 9},
+    {"Pop-Up Right Fade 2", {1, 1, 1, 1, 1}, Make<CPopAnimator>, kFadeRule, 0.1f, -0.1f, 10},
+    {"Pop-Up Left Fade", {1, 1, 1, 1, 1}, Make<CPopAnimator>, kFadeRule, -0.1f, 0.1f, 11},
+    {"Pop-Up Left Fade 2", {1, 1, 1, 1, 1}, Make<CPopAnimator>, kFadeRule, -0.1f, -0.1f, 12},
+    {"Pop-Up Center", {1, 1, 1, 1, 0}, Make<CPopAnimator>, kPlainRule, 0.0f, 0.0f, 5},
+    {"Pop-Up Right", {1, 1, 1, 1, 0}, Make<CPopAnimator>, kPlainRule, 0.1f, 0.1f, 6},
+    {"Pop-Up Right 2", {1, 1, 1, 1, 0}, Make<CPopAnimator>, kPlainRule, 0.1f, -0.1f, 7},
+    {"Pop-Up Left", {1, 1, 1, 1, 0}, Make<CPopAnimator>, kPlainRule, -0.1f, 0.1f, 8},
+    {"Pop-Up Left 2", {1, 1, 1, 1, 0}, Make<CPopAnimator>, kPlainRule, -0.1f, -0.1f, 9},
+    {"Blossom Fade", {1, 1, 1, 1, 1}, Make<CFlipAnimator>, kFadeRule, 0.25f, 0.25f, 0},
+    {"Flower Fade", {1, 1, 1, 1, 1}, Make<CFlipAnimator>, kFadeRule, 0.25f, -0.25f, 0},
+    {"Grow Fade", {1, 1, 1, 1, 1}, Make<CFlipAnimator>, kFadeRule, -0.25f, 0.25f, 0},
+    {"Spread Fade", {1, 1, 1, 1, 1}, Make<CFlipAnimator>, kFadeRule, -0.25f, -0.25f, 0},
+    {"Blossom", {1, 1, 1, 1, 0}, Make<CFlipAnimator>, kPlainRule, 0.25f, 0.25f, 10},
+    {"Flower", {1, 1, 1, 1, 0}, Make<CFlipAnimator>, kPlainRule, 0.25f, -0.25f, 11},
+    {"Grow", {1, 1, 1, 1, 0}, Make<CFlipAnimator>, kPlainRule, -0.25f, 0.25f, 12},
+    {"Spread", {1, 1, 1, 1, 0}, Make<CFlipAnimator>, kPlainRule, -0.25f, -0.25f, 13},
+    {"Spring Fade", {1, 1, 1, 1, 1}, Make<CSpringAnimator>, kFadeRule, 0.0f, 0.0f, 14},
+    {"Spring", {1, 1, 1, 1, 0}, Make<CSpringAnimator>, kPlainRule, 0.0f, 0.0f, 15},
+    {"Twirl Fade", {1, 1, 1, 1, 1}, Make<CPopupAnimator>, kFadeRule, 0.0f, 0.0f, 16},
+    {"Twirl", {1, 1, 1, 1, 0}, Make<CPopupAnimator>, kPlainRule, 0.0f, 0.0f, 17},
+    {"Wipe", {1, 0, 1, 1, 0}, Make<CFadeUpAnimator>, kFadeRule, 0.0f, 0.0f, 18},
+    {"Curtains", {1, 0, 1, 1, 0}, Make<CFadeInAnimator>, kFadeRule, 0.0f, 0.0f, 19},
+    {"Wave Fade", {1, 0, 1, 1, 0}, Make<CFadeWaveAnimator>, kFadeRule, 0.0f, 0.0f, 0},
+    {"Wave", {1, 1, 1, 1, 0}, Make<CWaveAnimator>, kPlainRule, 0.0f, 0.0f, 20},
+    {"Scatter Fade", {1, 1, 0, 1, 1}, Make<CRunAnimator>, kFadeRule, 0.0f, 0.0f, 0},
+    {"Scatter", {1, 1, 0, 1, 0}, Make<CRunAnimator>, kPlainRule, 0.0f, 0.0f, 21},
+    {"Perspective Fade", {1, 1, 1, 1, 1}, Make<CPerspectiveAnimator>, kFadeRule, 0.0f, 0.0f, 0},
+    {"Perspective", {1, 1, 1, 1, 0}, Make<CPerspectiveAnimator>, kPlainRule, 0.0f, 0.0f, 22},
+    {"Sun and Moon Fade", {1, 1, 1, 1, 1}, Make<CLineAnimator>, kFadeRule, 0.0f, 1.0f, 0},
+    {"Twist Left Fade", {1, 1, 1, 1, 1}, Make<CLineAnimator>, kFadeRule, 0.5f, -0.5f, 0},
+    {"Pinch Fade", {1, 1, 1, 1, 1}, Make<CLineAnimator>, kFadeRule, 1.0f, 0.0f, 0},
+    {"Twist Right Fade", {1, 1, 1, 1, 1}, Make<CLineAnimator>, kFadeRule, 0.5f, 0.5f, 0},
+    {"Sun and Moon", {1, 1, 1, 1, 0}, Make<CLineAnimator>, kPlainRule, 0.0f, 1.0f, 23},
+    {"Twist Left", {1, 1, 1, 1, 0}, Make<CLineAnimator>, kPlainRule, 0.5f, -0.5f, 24},
+    {"Pinch", {1, 1, 1, 1, 0}, Make<CLineAnimator>, kPlainRule, 1.0f, 0.0f, 25},
+    {"Twist Right", {1, 1, 1, 1, 0}, Make<CLineAnimator>, kPlainRule, 0.5f, 0.5f, 26},
+    {"Sphere Fade", {1, 1, 1, 1, 1}, Make<CSphereAnimator>, kFadeRule, 0.0f, 0.0f, 0},
+    {"Sphere", {1, 1, 1, 1, 0}, Make<CSphereAnimator>, kPlainRule, 0.0f, 0.0f, 1},
+    {"Sphere Wave Fade", {1, 1, 1, 1, 1}, Make<CSphere3Animator>, kFadeRule, 0.0f, 0.0f, 0},
+    {"Sphere Wave", {1, 1, 1, 1, 0}, Make<CSphere3Animator>, kPlainRule, 0.0f, 0.0f, 2},
+    {"Blur", {0, 0, 1, 1, 0}, Make<CBlurInAnimator>, kFadeRule, 0.0f, 0.0f, 3},
+    {"Core", {1, 1, 1, 1, 0}, Make<CSpreadEnter>, kFadeRule, 0.0f, 0.0f, 3},
 };
+// clang-format on
 
-CAnimator* Build(const FactoryRow& row, AnimTarget* target, TextLayout* layout,
-                 uint32_t directionFlag, uint32_t fade) {
-    if (row.effect == kText) {
-        return new CTxAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY);
+constexpr AnimCatalogEntry EntryOf(const EffectRow& row) {
+    AnimCatalogEntry entry{};
+    for (size_t i = 0; row.name[i] != '\0' && i + 1 < sizeof entry.name; ++i) {
+        entry.name[i] = row.name[i];
     }
-    const SampleText& s = kSampleText[row.sample];
-    switch (row.effect) {
-    case kBrask:
-        return new CBraskAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
-                                  s.text);
-    case kPop:
-        return new CPopAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
-                                s.text);
-    case kFlip:
-        return new CFlipAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
-                                 s.text);
-    case kSpring:
-        return new CSpringAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
-                                   s.text);
-    case kPopup:
-        return new CPopupAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
-                                  s.text);
-    case kFadeUp:
-        return new CFadeUpAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
-                                   s.text);
-    case kFadeIn:
-        return new CFadeInAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
-                                   s.text);
-    case kFadeWave:
-        return new CFadeWaveAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY,
-                                     s.size, s.text);
-    case kWave:
-        return new CWaveAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
-                                 s.text);
-    case kRun:
-        return new CRunAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
-                                s.text);
-    case kPerspective:
-        return new CPerspectiveAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY,
-                                        s.size, s.text);
-    case kLine:
-        return new CLineAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
-                                 s.text);
-    case kSphere:
-        return new CSphereAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
-                                   s.text);
-    case kSphere3:
-        return new CSphere3Animator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
-                                    s.text);
-    case kBlurIn:
-        return new CBlurInAnimator(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
-                                   s.text);
-    case kSpreadEnter:
-        return new CSpreadEnter(target, layout, directionFlag, fade, row.dirX, row.dirY, s.size,
-                                s.text);
-    case kText:
-        break;
+    for (size_t i = 0; i < sizeof entry.flags; ++i) {
+        entry.flags[i] = row.flags[i];
     }
-    return nullptr;
+    return entry;
+}
+
+template <size_t... I>
+constexpr std::array<AnimCatalogEntry, kCatalogEffects + 1> CatalogOf(std::index_sequence<I...>) {
+    return {{EntryOf(kEffects[I])..., AnimCatalogEntry{}}};
 }
 
 } // namespace
+
+// Constant-initialised from the table, so it lives in read-only storage; every
+// name is zero-filled to its 64 bytes, and an all-zero record ends it.
+extern const std::array<AnimCatalogEntry, kCatalogEffects + 1> kAnimCatalog =
+    CatalogOf(std::make_index_sequence<kCatalogEffects>{});
 
 CAnimator* CreateAnimator(const char* name, AnimTarget* target, TextLayout* layout,
                           uint32_t directionFlag, uint32_t fadeFlag, float, int32_t,
@@ -213,19 +163,27 @@ CAnimator* CreateAnimator(const char* name, AnimTarget* target, TextLayout* layo
     if (name == nullptr) {
         return nullptr;
     }
-    for (int i = 0; i < kCatalogEffects; ++i) {
+    for (const EffectRow& row : kEffects) {
         // Equal up to and including the NUL: nothing trimmed, case counts.
-        if (std::strcmp(name, kAnimCatalog[i].name) != 0) {
+        if (std::strcmp(name, row.name) != 0) {
             continue;
         }
-        const FactoryRow& row = kRows[i];
         uint32_t fade = fadeFlag & 0xFF;
         if ((nameDecidesFade & 0xFF) != 0) {
             fade = row.rule == kFadeRule ? 1 : 0;
         }
+        const SampleText* sample = row.sample >= 0 ? &kSampleText[row.sample] : nullptr;
+        const EffectArgs args{target,
+                              layout,
+                              directionFlag,
+                              fade,
+                              row.dirX,
+                              row.dirY,
+                              sample != nullptr ? sample->size : 0.0f,
+                              sample != nullptr ? sample->text : nullptr};
         // new yields null when the engine's allocator fails; the constructor
         // is then skipped.
-        return Build(row, target, layout, directionFlag, fade);
+        return row.make(args);
     }
     return nullptr;
 }
@@ -234,5 +192,5 @@ int SampleIndexOfEntry(int entry) {
     if (entry < 0 || entry >= kCatalogEffects) {
         return -1;
     }
-    return kRows[entry].sample;
+    return kEffects[entry].sample;
 }

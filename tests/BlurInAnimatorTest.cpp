@@ -34,7 +34,7 @@ constexpr uint32_t kTextH = 7;
 std::unique_ptr<CBlurInAnimator> Make(fixture::Scene& scene, uint32_t directionFlag,
                                       uint32_t fadeFlag) {
     return std::unique_ptr<CBlurInAnimator>(new CBlurInAnimator(
-        scene.Target(), scene.Layout(), directionFlag, fadeFlag, 0.0f, 0.0f, 35.0f, "Sample"));
+        {scene.Target(), scene.Layout(), directionFlag, fadeFlag, 0.0f, 0.0f, 35.0f, "Sample"}));
 }
 
 void BuildBoxScene(fixture::Scene& scene, int32_t top) {

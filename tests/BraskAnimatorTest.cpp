@@ -34,8 +34,8 @@ struct MarchStage {
     }
     explicit MarchStage(uint32_t w = kWidth, uint32_t h = kHeight) : scene(w, h) {}
     void Build(float dirX, float dirY, uint32_t directionFlag, uint32_t fadeFlag) {
-        animator.reset(new CBraskAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag,
-                                          dirX, dirY, 35.0f, "March\r-test"));
+        animator.reset(new CBraskAnimator({scene.Target(), scene.Layout(), directionFlag, fadeFlag,
+                                           dirX, dirY, 35.0f, "March\r-test"}));
     }
     int32_t Render(float t) {
         scene.ClearDamage();
@@ -288,7 +288,7 @@ TEST(BraskAnimator, FailedPreparationDrawsNothing) {
 // Without glyphs nothing is prepared or drawn.
 TEST(BraskAnimator, EmptyLayoutPreparesNothing) {
     fixture::Scene scene(64, 48);
-    CBraskAnimator animator(scene.Target(), scene.Layout(), 1, 1, 0.25f, 0.25f, 35.0f, "x");
+    CBraskAnimator animator({scene.Target(), scene.Layout(), 1, 1, 0.25f, 0.25f, 35.0f, "x"});
     EXPECT_EQ(animator.Render(scene.Dest(), 0.5f, scene.Damage()), 0);
     EXPECT_EQ(animator.prepared, 0);
     EXPECT_EQ(animator.motionPath.pointCount, 0);

@@ -13,7 +13,7 @@ namespace {
 std::unique_ptr<CSpreadEnter> Make(fixture::Scene& scene, uint32_t directionFlag,
                                    uint32_t fadeFlag) {
     return std::unique_ptr<CSpreadEnter>(new CSpreadEnter(
-        scene.Target(), scene.Layout(), directionFlag, fadeFlag, 0.0f, 0.0f, 35.0f, "Sample"));
+        {scene.Target(), scene.Layout(), directionFlag, fadeFlag, 0.0f, 0.0f, 35.0f, "Sample"}));
 }
 
 struct SpreadCase {

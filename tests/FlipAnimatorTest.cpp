@@ -24,8 +24,8 @@ struct FlipStage {
         : scene(kWidth, kHeight) {
         scene.SetTarget(CiRect(25, 35, 300, 500));
         scene.AddLines({5, 4}, 2.0f, 4.0f, 11.0f, 17.0f, fixture::LetterF(9, 13, 1, 0xFF20E0A0u));
-        animator.reset(new CFlipAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag,
-                                         dirX, dirY, 35.0f, "Flip\r-test"));
+        animator.reset(new CFlipAnimator({scene.Target(), scene.Layout(), directionFlag, fadeFlag,
+                                          dirX, dirY, 35.0f, "Flip\r-test"}));
     }
     int32_t Render(float t) {
         scene.ClearDamage();
@@ -192,7 +192,7 @@ TEST(FlipAnimator, FailedPathEndsTheFrame) {
 
 TEST(FlipAnimator, EmptyLayoutDrawsNothing) {
     fixture::Scene scene(64, 48);
-    CFlipAnimator animator(scene.Target(), scene.Layout(), 1, 1, 0.25f, 0.25f, 35.0f, "x");
+    CFlipAnimator animator({scene.Target(), scene.Layout(), 1, 1, 0.25f, 0.25f, 35.0f, "x"});
     EXPECT_EQ(animator.Render(scene.Dest(), 0.5f, scene.Damage()), 0);
     EXPECT_EQ(scene.Damage()->Count(), 0u);
 }

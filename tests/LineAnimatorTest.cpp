@@ -27,8 +27,8 @@ struct LineStage {
         Build(dirX, dirY, directionFlag, fadeFlag);
     }
     void Build(float dirX, float dirY, uint32_t directionFlag, uint32_t fadeFlag) {
-        animator.reset(new CLineAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag,
-                                         dirX, dirY, 35.0f, "Line\r-test"));
+        animator.reset(new CLineAnimator({scene.Target(), scene.Layout(), directionFlag, fadeFlag,
+                                          dirX, dirY, 35.0f, "Line\r-test"}));
     }
     int32_t Render(float t) {
         scene.ClearDamage();
@@ -195,7 +195,7 @@ TEST(LineAnimator, GlyphOnTheCentreLineOnlyGrows) {
     spec.x = 100.0f;
     spec.y = 234.5f; // rest y = 234.5 + 0.5 + 5 = 240, the centre
     scene.AddGlyph(spec);
-    CLineAnimator animator(scene.Target(), scene.Layout(), 1, 0, 0.0f, 1.0f, 35.0f, "x");
+    CLineAnimator animator({scene.Target(), scene.Layout(), 1, 0, 0.0f, 1.0f, 35.0f, "x"});
     ASSERT_EQ(animator.restPositions[0].y, kCentre.y);
     for (float t : {0.0f, 0.3f, 0.8f}) {
         ASSERT_EQ(animator.Render(scene.Dest(), t, scene.Damage()), 0);
@@ -206,7 +206,7 @@ TEST(LineAnimator, GlyphOnTheCentreLineOnlyGrows) {
 
 TEST(LineAnimator, EmptyLayoutDrawsNothing) {
     fixture::Scene scene(64, 48);
-    CLineAnimator animator(scene.Target(), scene.Layout(), 1, 1, 0.0f, 1.0f, 35.0f, "x");
+    CLineAnimator animator({scene.Target(), scene.Layout(), 1, 1, 0.0f, 1.0f, 35.0f, "x"});
     EXPECT_EQ(animator.Render(scene.Dest(), 0.5f, scene.Damage()), 0);
     EXPECT_EQ(scene.Damage()->Count(), 0u);
 }

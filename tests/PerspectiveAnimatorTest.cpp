@@ -16,7 +16,7 @@ const C2Vector kCentre(100.0f, 50.0f);
 std::unique_ptr<CPerspectiveAnimator> Make(fixture::Scene& scene, uint32_t directionFlag,
                                            uint32_t fadeFlag) {
     return std::unique_ptr<CPerspectiveAnimator>(new CPerspectiveAnimator(
-        scene.Target(), scene.Layout(), directionFlag, fadeFlag, 0.0f, 0.0f, 35.0f, "Sample"));
+        {scene.Target(), scene.Layout(), directionFlag, fadeFlag, 0.0f, 0.0f, 35.0f, "Sample"}));
 }
 
 struct LineCase {

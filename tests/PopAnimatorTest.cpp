@@ -22,8 +22,8 @@ struct PopStage {
         : scene(w, h) {
         scene.SetTarget(CiRect(30, 50, 300, 400));
         scene.AddLines({4, 3}, 10.0f, 20.0f, 12.0f, 18.0f, fixture::Box(8, 10, 0xFF80C0E0u));
-        animator.reset(new CPopAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag,
-                                        dirX, dirY, 35.0f, "Pop\r-test"));
+        animator.reset(new CPopAnimator({scene.Target(), scene.Layout(), directionFlag, fadeFlag,
+                                         dirX, dirY, 35.0f, "Pop\r-test"}));
     }
     int32_t Render(float t) {
         scene.ClearDamage();
@@ -184,9 +184,9 @@ TEST(PopAnimator, ZeroSizeDestinationPopsInPlace) {
 // Without glyphs nothing is drawn and nothing reported.
 TEST(PopAnimator, EmptyOrMissingLayoutDrawsNothing) {
     fixture::Scene scene(64, 48);
-    CPopAnimator empty(scene.Target(), scene.Layout(), 1, 1, 0.1f, 0.1f, 35.0f, "x");
+    CPopAnimator empty({scene.Target(), scene.Layout(), 1, 1, 0.1f, 0.1f, 35.0f, "x"});
     EXPECT_EQ(empty.Render(scene.Dest(), 0.5f, scene.Damage()), 0);
-    CPopAnimator none(nullptr, nullptr, 1, 1, 0.1f, 0.1f, 35.0f, "x");
+    CPopAnimator none({nullptr, nullptr, 1, 1, 0.1f, 0.1f, 35.0f, "x"});
     EXPECT_EQ(none.Render(scene.Dest(), 0.5f, scene.Damage()), 0);
     EXPECT_EQ(scene.Damage()->Count(), 0u);
     EXPECT_STREQ(none.sampleText, "x");

@@ -29,8 +29,8 @@ struct ScatterStage {
     ScatterStage(uint32_t directionFlag, uint32_t fadeFlag) : scene(kWidth, kHeight) {
         scene.SetTarget(CiRect(20, 30, 180, 300));
         scene.AddLines({5, 3}, 4.0f, 6.0f, 12.0f, 18.0f, fixture::Box(8, 10, 0xFFFF8040u));
-        animator.reset(new CRunAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag,
-                                        0.0f, 0.0f, 35.0f, "Scatter\r-test"));
+        animator.reset(new CRunAnimator({scene.Target(), scene.Layout(), directionFlag, fadeFlag,
+                                         0.0f, 0.0f, 35.0f, "Scatter\r-test"}));
     }
     int32_t Render(float t) {
         scene.ClearDamage();
@@ -208,7 +208,7 @@ TEST_F(ScatterTest, FadeFlagOneFadesOut) {
 // Without glyphs nothing is prepared, drawn or drawn from the generator.
 TEST_F(ScatterTest, EmptyLayoutDrawsNothing) {
     fixture::Scene scene(64, 48);
-    CRunAnimator animator(scene.Target(), scene.Layout(), 1, 1, 0.0f, 0.0f, 35.0f, "x");
+    CRunAnimator animator({scene.Target(), scene.Layout(), 1, 1, 0.0f, 0.0f, 35.0f, "x"});
     const int32_t index = scatterRandom.index;
     EXPECT_EQ(animator.Render(scene.Dest(), 0.0f, scene.Damage()), 0);
     EXPECT_EQ(animator.prepared, 0);

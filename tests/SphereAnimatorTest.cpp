@@ -26,8 +26,8 @@ void AddRestingAt(fixture::Scene& scene, float restX, float restY) {
 
 template <class T>
 std::unique_ptr<T> Make(fixture::Scene& scene, uint32_t directionFlag, uint32_t fadeFlag) {
-    return std::unique_ptr<T>(new T(scene.Target(), scene.Layout(), directionFlag, fadeFlag, 0.0f,
-                                    0.0f, 35.0f, "Sample"));
+    return std::unique_ptr<T>(new T(
+        {scene.Target(), scene.Layout(), directionFlag, fadeFlag, 0.0f, 0.0f, 35.0f, "Sample"}));
 }
 
 // Glyph A rests 40 pixels right of the centre (the farthest), B 20 pixels
@@ -148,7 +148,8 @@ TEST(SphereFocalPoint, OnlyGlyphAtTheCentreNeverGrows) {
 template <class Base> class CountingSphere : public Base {
 public:
     CountingSphere(fixture::Scene& scene, int32_t status)
-        : Base(scene.Target(), scene.Layout(), 1, 0, 0.0f, 0.0f, 35.0f, "Sample"), result(status) {}
+        : Base({scene.Target(), scene.Layout(), 1, 0, 0.0f, 0.0f, 35.0f, "Sample"}),
+          result(status) {}
     int32_t Prepare(CSpoolGrid* destGrid, float t) override {
         ++calls;
         Base::Prepare(destGrid, t);

@@ -33,8 +33,8 @@ struct SpringStage {
         : scene(w, h) {
         scene.SetTarget(CiRect(15, 25, 200, 300));
         scene.AddLines(perLine, 6.0f, 8.0f, 12.0f, 18.0f, fixture::Box(8, 10, 0xFF40FF80u));
-        animator.reset(new CSpringAnimator(scene.Target(), scene.Layout(), directionFlag, fadeFlag,
-                                           0.0f, 0.0f, 35.0f, "Spring\r-test"));
+        animator.reset(new CSpringAnimator({scene.Target(), scene.Layout(), directionFlag, fadeFlag,
+                                            0.0f, 0.0f, 35.0f, "Spring\r-test"}));
     }
     int32_t Render(float t) {
         scene.ClearDamage();
@@ -215,7 +215,7 @@ TEST_F(SpringTest, ZeroSizeDestinationGivesDefinedFrames) {
 
 TEST_F(SpringTest, EmptyLayoutDrawsNothing) {
     fixture::Scene scene(64, 48);
-    CSpringAnimator animator(scene.Target(), scene.Layout(), 1, 1, 0.0f, 0.0f, 35.0f, "x");
+    CSpringAnimator animator({scene.Target(), scene.Layout(), 1, 1, 0.0f, 0.0f, 35.0f, "x"});
     const int32_t index = springRandom.index;
     EXPECT_EQ(animator.Render(scene.Dest(), 0.5f, scene.Damage()), 0);
     EXPECT_EQ(animator.prepared, 0);

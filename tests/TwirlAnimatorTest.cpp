@@ -21,7 +21,7 @@ constexpr double kTwoPi = 6.283185307179586;
 std::unique_ptr<CPopupAnimator> Make(fixture::Scene& scene, uint32_t directionFlag,
                                      uint32_t fadeFlag) {
     return std::unique_ptr<CPopupAnimator>(new CPopupAnimator(
-        scene.Target(), scene.Layout(), directionFlag, fadeFlag, 0.0f, 0.0f, 35.0f, "Sample"));
+        {scene.Target(), scene.Layout(), directionFlag, fadeFlag, 0.0f, 0.0f, 35.0f, "Sample"}));
 }
 
 TEST(TwirlSpring, IsAssignedOverTheDefaultOne) {

@@ -22,8 +22,8 @@ constexpr float kW075 = 1.1037265f;
 
 template <class T>
 std::unique_ptr<T> Make(fixture::Scene& scene, uint32_t directionFlag, uint32_t fadeFlag) {
-    return std::unique_ptr<T>(new T(scene.Target(), scene.Layout(), directionFlag, fadeFlag, 0.0f,
-                                    0.0f, 35.0f, "Sample"));
+    return std::unique_ptr<T>(new T(
+        {scene.Target(), scene.Layout(), directionFlag, fadeFlag, 0.0f, 0.0f, 35.0f, "Sample"}));
 }
 
 // One line of five glyphs at layout x 0, 10, 20, 30, 40.

@@ -17,8 +17,8 @@ constexpr float kV05 = 0.9465855f;
 
 template <class T>
 std::unique_ptr<T> Make(fixture::Scene& scene, uint32_t directionFlag, uint32_t fadeFlag) {
-    return std::unique_ptr<T>(new T(scene.Target(), scene.Layout(), directionFlag, fadeFlag, 0.0f,
-                                    0.0f, 35.0f, "Sample"));
+    return std::unique_ptr<T>(new T(
+        {scene.Target(), scene.Layout(), directionFlag, fadeFlag, 0.0f, 0.0f, 35.0f, "Sample"}));
 }
 
 // Moves every glyph image off its rest position and shrinks it, so that a
