@@ -55,54 +55,40 @@ endfunction()
 # Test helpers: a static library so that textfx_tests takes all of it and
 # textfx_host_tests only what it uses.
 textfx_glob(TEXTFX_FIXTURE_SOURCES tests/fixture/*.cpp)
-if(TEXTFX_FIXTURE_SOURCES)
-    add_library(textfx_test_fixture STATIC ${TEXTFX_FIXTURE_SOURCES})
-    target_include_directories(textfx_test_fixture PUBLIC "${CMAKE_SOURCE_DIR}")
-    target_compile_definitions(textfx_test_fixture PUBLIC
-        "TEXTFX_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
-    target_link_libraries(textfx_test_fixture PUBLIC textfx_core zelph gmock gtest
-        PRIVATE textfx_warnings)
-endif()
+add_library(textfx_test_fixture STATIC ${TEXTFX_FIXTURE_SOURCES})
+target_include_directories(textfx_test_fixture PUBLIC "${CMAKE_SOURCE_DIR}")
+target_compile_definitions(textfx_test_fixture PUBLIC
+    "TEXTFX_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
+target_link_libraries(textfx_test_fixture PUBLIC textfx_core zelph gmock gtest
+    PRIVATE textfx_warnings)
 
 # textfx_tests
 textfx_glob(TEXTFX_TEST_SOURCES tests/*.cpp)
-if(TEXTFX_TEST_SOURCES)
-    set(main "")
-    if(EXISTS "${CMAKE_SOURCE_DIR}/tests/main.cpp")
-        set(main "${CMAKE_SOURCE_DIR}/tests/main.cpp")
-    endif()
-    textfx_add_gtest(textfx_tests "${main}" ${TEXTFX_TEST_SOURCES})
-    target_link_libraries(textfx_tests PRIVATE textfx_core zelph)
-    if(TARGET textfx_test_fixture)
-        target_link_libraries(textfx_tests PRIVATE
-            "$<LINK_LIBRARY:WHOLE_ARCHIVE,textfx_test_fixture>")
-    endif()
-else()
-    message(STATUS "textfx: no tests/*.cpp yet, textfx_tests not built")
+set(main "")
+if(EXISTS "${CMAKE_SOURCE_DIR}/tests/main.cpp")
+    set(main "${CMAKE_SOURCE_DIR}/tests/main.cpp")
 endif()
+textfx_add_gtest(textfx_tests "${main}" ${TEXTFX_TEST_SOURCES})
+target_link_libraries(textfx_tests PRIVATE textfx_core zelph
+    "$<LINK_LIBRARY:WHOLE_ARCHIVE,textfx_test_fixture>")
 
 # textfx_host_tests
 textfx_glob(TEXTFX_HOST_TEST_SOURCES tests/host/*.cpp)
-if(TEXTFX_HOST_TEST_SOURCES)
-    set(main "")
-    if(EXISTS "${CMAKE_SOURCE_DIR}/tests/host/main.cpp")
-        set(main "${CMAKE_SOURCE_DIR}/tests/host/main.cpp")
-    endif()
-    textfx_add_gtest(textfx_host_tests "${main}" ${TEXTFX_HOST_TEST_SOURCES})
-    target_link_libraries(textfx_host_tests PRIVATE zelph ${CMAKE_DL_LIBS})
-    if(TARGET textfx_test_fixture)
-        target_link_libraries(textfx_host_tests PRIVATE textfx_test_fixture)
-    endif()
-    if(WIN32)
-        # The loader searches the exe's own directory first: bin/textfx.dll.
-        set(module_path "$<TARGET_FILE_NAME:textfx>")
-    else()
-        set(module_path "$<TARGET_FILE:textfx>")
-    endif()
-    target_compile_definitions(textfx_host_tests PRIVATE
-        "TEXTFX_MODULE_PATH=\"${module_path}\"")
-    add_dependencies(textfx_host_tests textfx)
+set(main "")
+if(EXISTS "${CMAKE_SOURCE_DIR}/tests/host/main.cpp")
+    set(main "${CMAKE_SOURCE_DIR}/tests/host/main.cpp")
 endif()
+textfx_add_gtest(textfx_host_tests "${main}" ${TEXTFX_HOST_TEST_SOURCES})
+target_link_libraries(textfx_host_tests PRIVATE zelph textfx_test_fixture ${CMAKE_DL_LIBS})
+if(WIN32)
+    # The loader searches the exe's own directory first: bin/textfx.dll.
+    set(module_path "$<TARGET_FILE_NAME:textfx>")
+else()
+    set(module_path "$<TARGET_FILE:textfx>")
+endif()
+target_compile_definitions(textfx_host_tests PRIVATE
+    "TEXTFX_MODULE_PATH=\"${module_path}\"")
+add_dependencies(textfx_host_tests textfx)
 
 # check_module: the module's binary interface. On Windows the DLL exports
 # exactly fentry_, AnimList and Constructor, imports zelph.dll and needs no
