@@ -8,47 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "Args.h"
+#include "CommonOptions.h"
 #include "FontStack.h"
 #include "FrameRenderer.h"
 #include "HostText.h"
 #include "ModuleHost.h"
 
 namespace tool {
-
-// Size value meaning: the largest size up to the effect's preview size at
-// which the text fits the destination.
-constexpr double kFitSize = -1.0;
-
-struct CommonOptions {
-    std::string modulePath; // empty: beside the executable
-    bool textGiven = false;
-    std::string text;
-    std::string font = "DejaVu Sans";
-    double size = 0; // 0: the effect's preview size; kFitSize: fit
-    uint32_t colour = 0xFFFFFF;
-    Align align = Align::kCenter;
-    Backdrop backdrop;
-    double fps = 30;
-    double duration = 2;
-    double hold = 0.5;
-    Playback playback;
-    bool showDamage = false;
-};
-
-// Which groups of options a command takes.
-enum OptionGroups : unsigned {
-    kTextOptions = 1,   // --text --font --size --color --align
-    kSceneOptions = 2,  // --width --height --background
-    kTimeOptions = 4,   // --fps --duration --hold
-    kPlayOptions = 8,   // --exit --fade --no-fade --name-decides-fade
-    kDamageOption = 16, // --show-damage
-};
-
-// Consumes one option of the groups, or returns false.
-bool ReadCommonOption(CArgReader& args, CommonOptions* opts, unsigned groups);
-// Help lines of the groups, with the defaults in force.
-std::string CommonHelp(unsigned groups, const CommonOptions& defaults);
 
 std::unique_ptr<CModuleHost> LoadModule(const std::string& path);
 // The catalogue entry named exactly name; otherwise ToolError(kExitInput)
