@@ -20,27 +20,32 @@ const char* const kIndex = "index.html";
 // Memory the frames waiting for their encoders may take.
 constexpr uint64_t kMemoryBudget = 1ull << 30;
 
-std::string Help(const CommonOptions& d, int jobs) {
-    return "usage: textfx gallery -o DIR [options]\n"
-           "\n"
-           "Every catalogue entry with its own sample text (or --text), as an entrance and\n"
-           "an exit: DIR/NN-name-entrance.webp, DIR/NN-name-exit.webp and DIR/index.html,\n"
-           "which shows them all with their names and flags and reports, in its element\n"
-           "#status, how many of the animations loaded and decoded. The catalogue name\n"
-           "decides each entry's fade unless --fade or --no-fade is given. Frames are\n"
-           "drawn on one thread, as the module requires, and encoded on several. DIR is\n"
-           "written under a temporary name and renamed into place when complete; an\n"
-           "existing DIR is replaced only if it is empty or an earlier gallery; missing\n"
-           "directories above DIR are made.\n"
-           "\n"
-           "  -o, --output DIR\n"
-           "  --jobs N             encoding threads, 1 to 64 (default " +
-           std::to_string(jobs) +
-           ")\n"
-           "  --effort E           WebP effort 0 (fastest) to 100 (smallest), lossless either\n"
-           "                       way (default 25)\n"
-           "\n" +
-           CommonHelp(kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions, d);
+struct GalleryOptions {
+    CommonOptions common;
+    std::string output;
+    int jobs = 1;
+    int effort = 25;
+};
+
+const char* const kUsage = "textfx gallery -o DIR [options]";
+const char* const kAbout =
+    "Every catalogue entry with its own sample text (or --text), as an entrance and\n"
+    "an exit: DIR/NN-name-entrance.webp, DIR/NN-name-exit.webp and DIR/index.html,\n"
+    "which shows them all with their names and flags and reports, in its element\n"
+    "#status, how many of the animations loaded and decoded. The catalogue name\n"
+    "decides each entry's fade unless --fade or --no-fade is given. Frames are\n"
+    "drawn on one thread, as the module requires, and encoded on several. DIR is\n"
+    "written under a temporary name and renamed into place when complete; an\n"
+    "existing DIR is replaced only if it is empty or an earlier gallery; missing\n"
+    "directories above DIR are made.\n";
+
+// The command's option table: a new option of gallery is one row here.
+void AddGalleryOptions(COptionTable& t, GalleryOptions* g) {
+    t.Text("-o,--output", "DIR", "", &g->output);
+    t.Integer("--jobs", "N", "encoding threads, 1 to 64 (default " + std::to_string(g->jobs) + ")",
+              1, 64, &g->jobs);
+    AddEffortOption(t, &g->effort);
+    AddCommonOptions(t, &g->common, kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions);
 }
 
 std::string Html(const std::string& s) {
@@ -193,41 +198,23 @@ std::string IndexHtml(const std::vector<Entry>& entries, const CommonOptions& o,
 } // namespace
 
 int RunGallery(const std::vector<std::string>& argv) {
-    CArgReader args(argv, "gallery");
-    CommonOptions o;
+    GalleryOptions go;
+    CommonOptions& o = go.common;
     o.backdrop.width = 480;
     o.backdrop.height = 200;
     o.fps = 25;
     o.duration = 2;
     o.hold = 0.6;
     o.size = kFitSize;
-    const CommonOptions defaults = o;
-    const int defaultJobs =
-        std::max(1, std::min(8, static_cast<int>(std::thread::hardware_concurrency())));
-    int jobs = defaultJobs;
-    int effort = 25;
-    std::string output;
-    while (!args.Done()) {
-        std::string v;
-        if (args.Flag("--help") || args.Flag("-h")) {
-            fputs(Help(defaults, defaultJobs).c_str(), stdout);
-            return 0;
-        }
-        if (args.Value("-o", &output) || args.Value("--output", &output) ||
-            ReadCommonOption(args, &o,
-                             kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions)) {
-            continue;
-        }
-        if (args.Value("--jobs", &v)) {
-            jobs = ParseInt("--jobs", v, 1, 64);
-            continue;
-        }
-        if (args.Value("--effort", &v)) {
-            effort = ParseInt("--effort", v, 0, 100);
-            continue;
-        }
-        args.Reject();
+    go.jobs = std::max(1, std::min(8, static_cast<int>(std::thread::hardware_concurrency())));
+    COptionTable table("gallery", kUsage, kAbout);
+    AddGalleryOptions(table, &go);
+    if (!table.Parse(argv)) {
+        return 0;
     }
+    const std::string& output = go.output;
+    int jobs = go.jobs;
+    const int effort = go.effort;
     if (output.empty()) {
         UsageError("no output directory: textfx gallery -o DIR");
     }

@@ -1,7 +1,6 @@
 // textfx list, textfx fonts.
 #include <cstdio>
 
-#include "Args.h"
 #include "Commands.h"
 #include "Common.h"
 
@@ -9,38 +8,25 @@ namespace tool {
 
 namespace {
 
-const char* const kListHelp =
-    "usage: textfx list [--names] [--module PATH]\n"
-    "\n"
+const char* const kListAbout =
     "The module's effect catalogue, in factory order, read through its AnimList_\n"
     "service up to the all-zero terminator: index, name and the entry's five flag\n"
-    "bytes (flags[0] .. flags[4]), which the module supplies for its host.\n"
-    "\n"
-    "  --names          only the names, one a line (for scripts)\n"
-    "  --module PATH    the effects module (default: textfx.so beside this program)\n";
+    "bytes (flags[0] .. flags[4]), which the module supplies for its host.\n";
 
-const char* const kFontsHelp =
-    "usage: textfx fonts\n"
-    "\n"
+const char* const kFontsAbout =
     "The installed font families as fontconfig lists them, sorted, each once.\n"
     "Any of them can be given to --font.\n";
 
 } // namespace
 
 int RunList(const std::vector<std::string>& argv) {
-    CArgReader args(argv, "list");
     std::string modulePath;
     bool namesOnly = false;
-    while (!args.Done()) {
-        if (args.Flag("--help") || args.Flag("-h")) {
-            fputs(kListHelp, stdout);
-            return 0;
-        }
-        if (args.Flag("--names")) {
-            namesOnly = true;
-        } else if (!args.Value("--module", &modulePath)) {
-            args.Reject();
-        }
+    COptionTable table("list", "textfx list [--names] [--module PATH]", kListAbout);
+    table.Flag("--names", "only the names, one a line (for scripts)", [&] { namesOnly = true; });
+    AddModuleOption(table, &modulePath);
+    if (!table.Parse(argv)) {
+        return 0;
     }
     std::unique_ptr<CModuleHost> module = LoadModule(modulePath);
     const auto& catalog = module->Catalog();
@@ -64,13 +50,9 @@ int RunList(const std::vector<std::string>& argv) {
 }
 
 int RunFonts(const std::vector<std::string>& argv) {
-    CArgReader args(argv, "fonts");
-    while (!args.Done()) {
-        if (args.Flag("--help") || args.Flag("-h")) {
-            fputs(kFontsHelp, stdout);
-            return 0;
-        }
-        args.Reject();
+    COptionTable table("fonts", "textfx fonts", kFontsAbout);
+    if (!table.Parse(argv)) {
+        return 0;
     }
     for (const std::string& family : ListFamilies()) {
         printf("%s\n", family.c_str());

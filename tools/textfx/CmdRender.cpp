@@ -19,26 +19,42 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
            s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::string Help(const CommonOptions& d) {
-    return "usage: textfx render EFFECT [-o FILE.webp|FILE.png] [--frames DIR] [options]\n"
-           "\n"
-           "Plays one catalogue effect (exact name, see 'textfx list') on a text and writes\n"
-           "what the module drew. Frame i of n has t = i / (n - 1), n = duration x fps.\n"
-           "Each frame starts from a destination cleared to the background; the module's\n"
-           "colour is the picture (with a transparent background, its coverage is the alpha).\n"
-           "\n"
-           "output (at least one):\n"
-           "  -o, --output FILE    FILE.webp: lossless animated WebP of every frame, looping;\n"
-           "                       FILE.png: the single frame at --t\n"
-           "  --t T                progress of the PNG frame, 0 to 1 (default 0.5); the frames\n"
-           "                       before it are played too, as effects may simulate motion\n"
-           "  --frames DIR         every frame as DIR/frame-NNNN.png, and DIR/frames.txt with\n"
-           "                       each frame's t and damage rectangles\n"
-           "  --effort E           WebP effort 0 (fastest) to 100 (smallest), lossless either\n"
-           "                       way (default 25)\n"
-           "\n" +
-           CommonHelp(kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions | kDamageOption,
-                      d);
+struct RenderOptions {
+    CommonOptions common;
+    std::string effect;
+    bool haveEffect = false;
+    std::string output;
+    std::string framesDir;
+    double still = 0.5;
+    int effort = 25;
+};
+
+const char* const kUsage = "textfx render EFFECT [-o FILE.webp|FILE.png] [--frames DIR] [options]";
+const char* const kAbout =
+    "Plays one catalogue effect (exact name, see 'textfx list') on a text and writes\n"
+    "what the module drew. Frame i of n has t = i / (n - 1), n = duration x fps.\n"
+    "Each frame starts from a destination cleared to the background; the module's\n"
+    "colour is the picture (with a transparent background, its coverage is the alpha).\n";
+
+// The command's option table: a new option of render is one row here.
+void AddRenderOptions(COptionTable& t, RenderOptions* r) {
+    const char* g = "output (at least one)";
+    t.Positional("EFFECT", &r->effect, &r->haveEffect);
+    t.Text("-o,--output", "FILE",
+           "FILE.webp: lossless animated WebP of every frame, looping;\n"
+           "FILE.png: the single frame at --t",
+           &r->output, g);
+    t.Number("--t", "T",
+             "progress of the PNG frame, 0 to 1 (default 0.5); the frames\n"
+             "before it are played too, as effects may simulate motion",
+             0, 1, &r->still, g);
+    t.Text("--frames", "DIR",
+           "every frame as DIR/frame-NNNN.png, and DIR/frames.txt with\n"
+           "each frame's t and damage rectangles",
+           &r->framesDir, g);
+    AddEffortOption(t, &r->effort, g);
+    AddCommonOptions(t, &r->common,
+                     kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions | kDamageOption);
 }
 
 struct DamageSummary {
@@ -64,40 +80,19 @@ DamageSummary Summarise(const DirtyRectList& damage) {
 } // namespace
 
 int RunRender(const std::vector<std::string>& argv) {
-    CArgReader args(argv, "render");
-    CommonOptions o;
-    std::string effect, output, framesDir;
-    bool haveEffect = false;
-    float still = 0.5f;
-    int effort = 25;
-    while (!args.Done()) {
-        std::string v;
-        if (args.Flag("--help") || args.Flag("-h")) {
-            fputs(Help(CommonOptions()).c_str(), stdout);
-            return 0;
-        }
-        if (args.Value("-o", &output) || args.Value("--output", &output) ||
-            args.Value("--frames", &framesDir) ||
-            ReadCommonOption(args, &o,
-                             kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions |
-                                 kDamageOption)) {
-            continue;
-        }
-        if (args.Value("--effort", &v)) {
-            effort = ParseInt("--effort", v, 0, 100);
-            continue;
-        }
-        if (args.Value("--t", &v)) {
-            still = static_cast<float>(ParseNumber("--t", v, 0, 1));
-            continue;
-        }
-        if (!haveEffect && args.Positional(&effect)) {
-            haveEffect = true;
-            continue;
-        }
-        args.Reject();
+    RenderOptions r;
+    COptionTable table("render", kUsage, kAbout);
+    AddRenderOptions(table, &r);
+    if (!table.Parse(argv)) {
+        return 0;
     }
-    if (!haveEffect) {
+    const CommonOptions& o = r.common;
+    const std::string& effect = r.effect;
+    const std::string& output = r.output;
+    const std::string& framesDir = r.framesDir;
+    const float still = static_cast<float>(r.still);
+    const int effort = r.effort;
+    if (!r.haveEffect) {
         UsageError("which effect? usage: textfx render EFFECT -o FILE (see 'textfx list')");
     }
     if (output.empty() && framesDir.empty()) {

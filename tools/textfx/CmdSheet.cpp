@@ -21,19 +21,28 @@ constexpr uint32_t kLabelColour = 0xD0D4DC;
 constexpr uint32_t kDimLabelColour = 0x8A909C;
 constexpr int kCheckerCell = 8;
 
-std::string Help(const CommonOptions& d) {
-    return "usage: textfx sheet EFFECT -o FILE.png [--frames-count N] [options]\n"
-           "\n"
-           "A contact sheet of one effect: N frames at t = 0, 1/(N-1), ... 1, the entrance\n"
-           "(directionFlag 1) in the first row and the exit (directionFlag 0) in the second,\n"
-           "each labelled with its t. The whole timeline at --fps is played so that effects\n"
-           "that simulate motion show what a viewer would see.\n"
-           "\n"
-           "  -o, --output FILE.png\n"
-           "  --frames-count N     frames per row, 2 to 32 (default 8)\n"
-           "\n" +
-           CommonHelp(kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions | kDamageOption,
-                      d);
+struct SheetOptions {
+    CommonOptions common;
+    std::string effect;
+    bool haveEffect = false;
+    std::string output;
+    int columns = 8;
+};
+
+const char* const kUsage = "textfx sheet EFFECT -o FILE.png [--frames-count N] [options]";
+const char* const kAbout =
+    "A contact sheet of one effect: N frames at t = 0, 1/(N-1), ... 1, the entrance\n"
+    "(directionFlag 1) in the first row and the exit (directionFlag 0) in the second,\n"
+    "each labelled with its t. The whole timeline at --fps is played so that effects\n"
+    "that simulate motion show what a viewer would see.\n";
+
+// The command's option table: a new option of sheet is one row here.
+void AddSheetOptions(COptionTable& t, SheetOptions* s) {
+    t.Positional("EFFECT", &s->effect, &s->haveEffect);
+    t.Text("-o,--output", "FILE.png", "", &s->output);
+    t.Integer("--frames-count", "N", "frames per row, 2 to 32 (default 8)", 2, 32, &s->columns);
+    AddCommonOptions(t, &s->common,
+                     kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions | kDamageOption);
 }
 
 // A label: the text drawn by the same font stack as the animated text.
@@ -58,38 +67,20 @@ void Checker(RgbaImage* sheet, int x, int y, int w, int h) {
 } // namespace
 
 int RunSheet(const std::vector<std::string>& argv) {
-    CArgReader args(argv, "sheet");
-    CommonOptions o;
-    o.backdrop.width = 320;
-    o.backdrop.height = 180;
-    o.size = kFitSize;
-    const CommonOptions defaults = o;
-    std::string effect, output;
-    bool haveEffect = false;
-    int columns = 8;
-    while (!args.Done()) {
-        std::string v;
-        if (args.Flag("--help") || args.Flag("-h")) {
-            fputs(Help(defaults).c_str(), stdout);
-            return 0;
-        }
-        if (args.Value("-o", &output) || args.Value("--output", &output) ||
-            ReadCommonOption(args, &o,
-                             kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions |
-                                 kDamageOption)) {
-            continue;
-        }
-        if (args.Value("--frames-count", &v)) {
-            columns = ParseInt("--frames-count", v, 2, 32);
-            continue;
-        }
-        if (!haveEffect && args.Positional(&effect)) {
-            haveEffect = true;
-            continue;
-        }
-        args.Reject();
+    SheetOptions so;
+    so.common.backdrop.width = 320;
+    so.common.backdrop.height = 180;
+    so.common.size = kFitSize;
+    COptionTable table("sheet", kUsage, kAbout);
+    AddSheetOptions(table, &so);
+    if (!table.Parse(argv)) {
+        return 0;
     }
-    if (!haveEffect) {
+    const CommonOptions& o = so.common;
+    const std::string& effect = so.effect;
+    const std::string& output = so.output;
+    const int columns = so.columns;
+    if (!so.haveEffect) {
         UsageError("which effect? usage: textfx sheet EFFECT -o FILE.png (see 'textfx list')");
     }
     if (output.size() < 4 || output.compare(output.size() - 4, 4, ".png") != 0) {

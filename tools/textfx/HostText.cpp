@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 #include "FontStack.h"
 #include "ToolError.h"
@@ -60,10 +59,6 @@ bool CopyCoverage(const FT_Bitmap& bm, Raster* r) {
     return any;
 }
 
-[[noreturn]] void NoMemory() {
-    throw ToolError(kExitInternal, "the engine could not allocate the layout's records");
-}
-
 } // namespace
 
 std::vector<std::pair<size_t, std::string>> SplitLines(const std::string& text) {
@@ -81,13 +76,20 @@ std::vector<std::pair<size_t, std::string>> SplitLines(const std::string& text) 
     return lines;
 }
 
-std::unique_ptr<CHostText> LayOutText(CFont& font, const std::string& text,
-                                      const TextStyle& style) {
+namespace {
+
+// One line of the text, shaped and drawn.
+struct ShapedLine {
+    std::vector<Raster> glyphs; // visible glyphs only
+    int width = 0;              // the pen's advance, in whole pixels rounded up
+};
+
+// Shape: HarfBuzz shapes each line and FreeType draws each glyph at its
+// pen's fraction.
+std::vector<ShapedLine> ShapeLines(CFont& font, const std::string& text) {
     FT_Face face = font.Face();
     const auto lines = SplitLines(text);
-    std::vector<std::vector<Raster>> rasters(lines.size());
-    std::vector<int> lineWidths(lines.size(), 0);
-
+    std::vector<ShapedLine> shaped(lines.size());
     hb_buffer_t* buf = hb_buffer_create();
     for (size_t l = 0; l < lines.size(); ++l) {
         hb_buffer_clear_contents(buf);
@@ -131,90 +133,106 @@ std::unique_ptr<CHostText> LayOutText(CFont& font, const std::string& text,
             r.penX = static_cast<int>(ix);
             r.left = slot->bitmap_left;
             r.top = static_cast<int>(iy) - slot->bitmap_top;
-            rasters[l].push_back(std::move(r));
+            shaped[l].glyphs.push_back(std::move(r));
         }
-        lineWidths[l] = static_cast<int>((pen + 63) / 64);
+        shaped[l].width = static_cast<int>((pen + 63) / 64);
     }
     hb_buffer_destroy(buf);
+    return shaped;
+}
 
+// Where the lines go in the block.
+struct BlockMetrics {
+    std::vector<int> alignOffset; // per line
+    int shiftX = 0;               // moves every glyph's ink to x >= 0
+    int firstBaseline = 0;        // keeps every glyph's top row at y >= 0
+    int lineHeight = 0;
+    int width = 0; // before the glyphs' own extents are added
+    int height = 0;
+};
+
+// Measure: line alignment, the block's left shift and first baseline.
+BlockMetrics MeasureBlock(const std::vector<ShapedLine>& lines, const CFont& font, Align align) {
+    BlockMetrics m;
+    m.lineHeight = font.LineHeight();
+    m.firstBaseline = font.Ascender();
+    m.alignOffset.assign(lines.size(), 0);
+    int blockLine = 0;
+    for (const ShapedLine& line : lines) {
+        blockLine = std::max(blockLine, line.width);
+    }
+    int minInkX = INT_MAX;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        if (align == Align::kCenter) {
+            m.alignOffset[l] = (blockLine - lines[l].width) / 2;
+        }
+        for (const Raster& r : lines[l].glyphs) {
+            minInkX = std::min(minInkX, m.alignOffset[l] + r.penX + r.left);
+            m.firstBaseline =
+                std::max(m.firstBaseline, -r.top - static_cast<int>(l) * m.lineHeight);
+        }
+    }
+    m.shiftX = std::max(0, -minInkX);
+    m.width = blockLine + m.shiftX;
+    m.height =
+        m.firstBaseline + static_cast<int>(lines.size() - 1) * m.lineHeight + font.Descender();
+    return m;
+}
+
+// The engine's pixel word of a coverage in colour 0xRRGGBB: bytes R, G, B, coverage.
+uint32_t PixelWord(uint32_t colour, uint8_t coverage) {
+    const uint32_t rgb = (colour >> 16 & 0xFF) | (colour & 0xFF00) | (colour & 0xFF) << 16;
+    return static_cast<uint32_t>(coverage) << 24 | rgb;
+}
+
+} // namespace
+
+std::unique_ptr<CHostText> LayOutText(CFont& font, const std::string& text,
+                                      const TextStyle& style) {
+    const std::vector<ShapedLine> lines = ShapeLines(font, text);
     size_t total = 0;
-    for (const auto& line : rasters) {
-        total += line.size();
+    for (const ShapedLine& line : lines) {
+        total += line.glyphs.size();
     }
     if (total == 0) {
         throw ToolError(kExitInput,
                         text.empty() ? "the text is empty" : "the text has no visible character");
     }
-
-    const int asc = font.Ascender(), desc = font.Descender(), lh = font.LineHeight();
-    const int blockLine = *std::max_element(lineWidths.begin(), lineWidths.end());
-    std::vector<int> alignOffset(lines.size(), 0);
-    int minInkX = INT_MAX, firstBaseline = asc;
-    for (size_t l = 0; l < lines.size(); ++l) {
-        if (style.align == Align::kCenter) {
-            alignOffset[l] = (blockLine - lineWidths[l]) / 2;
-        }
-        for (const Raster& r : rasters[l]) {
-            minInkX = std::min(minInkX, alignOffset[l] + r.penX + r.left);
-            // Keeps every glyph's top row at y >= 0.
-            firstBaseline = std::max(firstBaseline, -r.top - static_cast<int>(l) * lh);
-        }
-    }
-    const int shiftX = std::max(0, -minInkX);
+    const BlockMetrics m = MeasureBlock(lines, font, style.align);
 
     std::unique_ptr<CHostText> out(new CHostText());
     CHostText& h = *out;
     h.textLines = static_cast<int>(lines.size());
-    h.firstBaseline = firstBaseline;
-    h.lineHeight = lh;
-    h.width = blockLine + shiftX;
-    h.height = h.Baseline(h.textLines - 1) + desc;
-    h.list = new GlyphList();
-    if (h.list == nullptr) {
-        NoMemory();
-    }
+    h.firstBaseline = m.firstBaseline;
+    h.lineHeight = m.lineHeight;
+    h.width = m.width;
+    h.height = m.height;
+    const int asc = font.Ascender(), desc = font.Descender();
+    std::vector<EngineGlyph> glyphs;
     int linesWithGlyphs = 0;
     for (size_t l = 0; l < lines.size(); ++l) {
-        if (!rasters[l].empty()) {
+        if (!lines[l].glyphs.empty()) {
             ++linesWithGlyphs;
         }
         const int baseline = h.Baseline(static_cast<int>(l));
-        for (const Raster& r : rasters[l]) {
-            const int x = shiftX + alignOffset[l] + r.penX;
-            CImage* image =
-                CImage::New(static_cast<uint32_t>(r.width), static_cast<uint32_t>(r.height));
-            if (image == nullptr) {
-                NoMemory();
+        for (const Raster& r : lines[l].glyphs) {
+            const int x = m.shiftX + m.alignOffset[l] + r.penX;
+            EngineGlyph g;
+            g.width = static_cast<uint32_t>(r.width);
+            g.height = static_cast<uint32_t>(r.height);
+            g.pixels.reserve(r.coverage.size());
+            for (uint8_t c : r.coverage) {
+                g.pixels.push_back(PixelWord(style.colour, c));
             }
-            h.images.push_back(image);
-            const uint32_t rgb =
-                (style.colour >> 16 & 0xFF) | (style.colour & 0xFF00) | (style.colour & 0xFF) << 16;
-            for (int y = 0; y < r.height; ++y) {
-                uint32_t* row = image->PixelAt(0, y);
-                for (int k = 0; k < r.width; ++k) {
-                    uint32_t a = r.coverage[static_cast<size_t>(y) * r.width + k];
-                    row[k] = a << 24 | rgb;
-                }
-            }
-            image->originX = r.left;
-            image->originY = r.top;
-            CSpoolGrid* cell = new CSpoolGrid(static_cast<uint32_t>(std::max(r.info.advance, 0)),
-                                              static_cast<uint32_t>(asc + desc));
-            if (cell == nullptr) {
-                NoMemory();
-            }
-            h.cells.push_back(cell);
-            cell->originX = -r.left;
-            cell->originY = -asc - r.top;
-            LayoutGlyph* g = new LayoutGlyph();
-            h.glyphs.push_back(g);
-            g->cellGrid = cell;
-            g->glyphGrid = image;
-            g->x = static_cast<float>(x);
-            g->y = static_cast<float>(baseline);
-            if (!h.list->Append(&g, 1)) {
-                NoMemory();
-            }
+            g.x = static_cast<float>(x);
+            g.y = static_cast<float>(baseline);
+            g.originX = r.left;
+            g.originY = r.top;
+            g.cellWidth = static_cast<uint32_t>(std::max(r.info.advance, 0));
+            g.cellHeight = static_cast<uint32_t>(asc + desc);
+            g.cellX = -r.left;
+            g.cellY = -asc - r.top;
+            glyphs.push_back(std::move(g));
             h.infos.push_back(r.info);
             h.width = std::max(h.width, x + r.left + r.width);
             h.height = std::max(h.height, baseline + r.top + r.height);
@@ -222,28 +240,15 @@ std::unique_ptr<CHostText> LayOutText(CFont& font, const std::string& text,
     }
     // The module counts a line at every change of y, so empty lines, which
     // carry no glyph, are not counted either.
-    h.layout.lineCount = linesWithGlyphs;
-    h.layout.glyphList = h.list;
-    std::strcpy(h.target.modeTag, "None");
+    h.records = BuildEngineLayout(glyphs, linesWithGlyphs);
     h.Place(0, 0);
     return out;
 }
 
-CHostText::~CHostText() {
-    delete list;
-    for (LayoutGlyph* g : glyphs) {
-        delete g;
-    }
-    for (CImage* image : images) {
-        delete image;
-    }
-    for (CSpoolGrid* cell : cells) {
-        delete cell;
-    }
-}
+CHostText::~CHostText() = default;
 
 void CHostText::Place(int left, int top) {
-    target.rect = CiRect(top, left, top + height, left + width);
+    records->Target()->rect = CiRect(top, left, top + height, left + width);
 }
 
 } // namespace tool

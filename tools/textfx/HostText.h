@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineLayout.h"
 #include "Rgba.h"
 #include "host/Records.h"
 
@@ -55,16 +56,16 @@ public:
     // destination: the target rectangle, mode tag "None".
     void Place(int left, int top);
 
-    AnimTarget* Target() { return &target; }
-    TextLayout* Layout() { return &layout; }
+    AnimTarget* Target() { return records->Target(); }
+    TextLayout* Layout() { return records->Layout(); }
     int Width() const { return width; }
     int Height() const { return height; }
     int TextLines() const { return textLines; }
     int Baseline(int textLine) const { return firstBaseline + textLine * lineHeight; }
 
-    size_t GlyphCount() const { return glyphs.size(); }
-    LayoutGlyph* Glyph(size_t i) const { return glyphs[i]; }
-    CImage* Pixels(size_t i) const { return images[i]; }
+    size_t GlyphCount() const { return records->GlyphCount(); }
+    LayoutGlyph* Glyph(size_t i) const { return records->Glyph(i); }
+    CImage* Pixels(size_t i) const { return records->Pixels(i); }
     const GlyphInfo& Info(size_t i) const { return infos[i]; }
 
 private:
@@ -72,12 +73,7 @@ private:
                                                  const TextStyle& style);
     CHostText() = default;
 
-    AnimTarget target;
-    TextLayout layout;
-    GlyphList* list = nullptr;
-    std::vector<LayoutGlyph*> glyphs;
-    std::vector<CImage*> images;
-    std::vector<CSpoolGrid*> cells;
+    std::unique_ptr<CEngineLayout> records;
     std::vector<GlyphInfo> infos;
     int width = 0;
     int height = 0;
