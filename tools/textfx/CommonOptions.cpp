@@ -24,8 +24,8 @@ void AddTextOptions(COptionTable& t, CommonOptions* o) {
     const char* g = "text";
     t.Value(
         "--text", "TEXT",
-        "the text; \\n or \\r break lines, \\\\ is a backslash\n"
-        "(default: the effect's own sample text)",
+        "the text; \\n or \\r break lines, \\t is a tab, \\\\ is a\n"
+        "backslash (default: the effect's own sample text)",
         [o](const std::string& v) {
             o->text = Unescape(v);
             o->textGiven = true;

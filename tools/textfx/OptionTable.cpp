@@ -257,6 +257,9 @@ std::string Unescape(const std::string& text) {
         case 'r':
             out += '\r';
             break;
+        case 't':
+            out += '\t';
+            break;
         case '\\':
             out += '\\';
             break;
