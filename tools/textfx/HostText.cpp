@@ -449,6 +449,10 @@ std::unique_ptr<CHostText> LayOutText(CFont& font, const std::string& text,
 
 CHostText::~CHostText() = default;
 
+bool CHostText::HasColourGlyphs() const {
+    return std::any_of(infos.begin(), infos.end(), [](const GlyphInfo& i) { return i.colour; });
+}
+
 void CHostText::Place(int left, int top) {
     records->Target()->rect = CiRect(top, left, top + height, left + width);
 }

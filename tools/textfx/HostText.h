@@ -82,6 +82,7 @@ public:
     LayoutGlyph* Glyph(size_t i) const { return records->Glyph(i); }
     CImage* Pixels(size_t i) const { return records->Pixels(i); }
     const GlyphInfo& Info(size_t i) const { return infos[i]; }
+    bool HasColourGlyphs() const;
     // Code points no installed face has, each once, in text order; drawn as
     // the primary face's .notdef.
     const std::vector<char32_t>& Missing() const { return missing; }

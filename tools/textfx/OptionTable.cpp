@@ -219,9 +219,11 @@ int ParseInt(const std::string& option, const std::string& text, int lo, int hi)
     return static_cast<int>(v);
 }
 
-uint32_t ParseColour(const std::string& option, const std::string& text) {
+bool TryParseColour(const std::string& text, uint32_t* colour) {
     std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
-    bool ok = hex.size() == 6;
+    if (hex.size() != 6) {
+        return false;
+    }
     uint32_t v = 0;
     for (char c : hex) {
         int d = (c >= '0' && c <= '9')   ? c - '0'
@@ -229,15 +231,27 @@ uint32_t ParseColour(const std::string& option, const std::string& text) {
                 : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                          : -1;
         if (d < 0) {
-            ok = false;
-            break;
+            return false;
         }
         v = v << 4 | static_cast<uint32_t>(d);
     }
-    if (!ok) {
+    *colour = v;
+    return true;
+}
+
+uint32_t ParseColour(const std::string& option, const std::string& text) {
+    uint32_t v = 0;
+    if (!TryParseColour(text, &v)) {
         UsageError(option + ": '" + text + "' is not a colour (RRGGBB, e.g. ffcc00)");
     }
     return v;
+}
+
+bool IsNumber(const std::string& text) {
+    const char* s = text.c_str();
+    char* end = nullptr;
+    std::strtod(s, &end);
+    return !text.empty() && end != s && *end == '\0';
 }
 
 std::string Unescape(const std::string& text) {

@@ -79,6 +79,9 @@ double ParseNumber(const std::string& option, const std::string& text, double lo
 int ParseInt(const std::string& option, const std::string& text, int lo, int hi);
 // "RRGGBB" or "#RRGGBB" as 0xRRGGBB.
 uint32_t ParseColour(const std::string& option, const std::string& text);
+bool TryParseColour(const std::string& text, uint32_t* colour);
+// Whether text is a whole decimal number (in or out of any range).
+bool IsNumber(const std::string& text);
 // "\n" and "\r" as line breaks, "\t" as a tab, "\\" as a backslash; any
 // other backslash stays as it is.
 std::string Unescape(const std::string& text);
