@@ -83,7 +83,7 @@ int RunSheet(const std::vector<std::string>& argv) {
     if (!so.haveEffect) {
         UsageError("which effect? usage: textfx sheet EFFECT -o FILE.png (see 'textfx list')");
     }
-    if (output.size() < 4 || output.compare(output.size() - 4, 4, ".png") != 0) {
+    if (!HasExtension(output, ".png")) {
         UsageError("-o: give the sheet's file name, ending in .png");
     }
     std::unique_ptr<CModuleHost> module = LoadModule(o.modulePath);

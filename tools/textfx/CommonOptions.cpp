@@ -113,14 +113,19 @@ void AddTimeOptions(COptionTable& t, CommonOptions* o) {
              &o->hold, g);
 }
 
-void AddPlayOptions(COptionTable& t, CommonOptions* o) {
+void AddPlayOptions(COptionTable& t, CommonOptions* o, unsigned groups) {
     const char* g = "playing";
     Playback& p = o->playback;
-    t.Flag(
-        "--exit", "play as an exit (directionFlag 0)", [&p] { p.directionFlag = 0; }, g);
-    t.Flag(
-        "--entrance", "play as an entrance (directionFlag 1, the default)",
-        [&p] { p.directionFlag = 1; }, g);
+    if (groups & kDirectionOptions) {
+        t.Flag(
+            "--exit", "play as an exit (directionFlag 0)", [&p] { p.directionFlag = 0; }, g);
+        t.Flag(
+            "--entrance", "play as an entrance (directionFlag 1, the default)",
+            [&p] { p.directionFlag = 1; }, g);
+    }
+    if (!(groups & kFadeOptions)) {
+        return;
+    }
     t.Flag(
         "--fade", "pass fadeFlag 1 and let it decide (nameDecidesFade 0)",
         [&p] {
@@ -159,7 +164,7 @@ void AddCommonOptions(COptionTable& t, CommonOptions* o, unsigned groups) {
         AddTimeOptions(t, o);
     }
     if (groups & kPlayOptions) {
-        AddPlayOptions(t, o);
+        AddPlayOptions(t, o, groups);
     }
     if (groups & kDamageOption) {
         t.Flag("--show-damage", "outline each frame's damage rectangles",

@@ -39,10 +39,12 @@ struct CommonOptions {
 
 // Which groups of options a command takes.
 enum OptionGroups : unsigned {
-    kTextOptions = 1,   // --text --font --size --color --align --max-width --tab-size
-    kSceneOptions = 2,  // --width --height --background
-    kTimeOptions = 4,   // --fps --duration --hold
-    kPlayOptions = 8,   // --exit --entrance --fade --no-fade --name-decides-fade
+    kTextOptions = 1,      // --text --font --size --color --align --max-width --tab-size
+    kSceneOptions = 2,     // --width --height --background
+    kTimeOptions = 4,      // --fps --duration --hold
+    kDirectionOptions = 8, // --exit --entrance
+    kFadeOptions = 32,     // --fade --no-fade --name-decides-fade
+    kPlayOptions = kDirectionOptions | kFadeOptions,
     kDamageOption = 16, // --show-damage
 };
 

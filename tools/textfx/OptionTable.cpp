@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <map>
 
+#include <strings.h>
+
 #include "ToolError.h"
 
 namespace tool {
@@ -120,6 +122,14 @@ void COptionTable::Integer(const std::string& names, const std::string& valueNam
     Value(
         names, valueName, help,
         [name, lo, hi, out](const std::string& v) { *out = ParseInt(name, v, lo, hi); }, group);
+}
+
+void COptionTable::Refuse(const std::string& names, const std::string& message) {
+    OptionRow row;
+    row.names = names;
+    row.hidden = true;
+    row.set = [message](const std::string&) { UsageError(message); };
+    Add(std::move(row));
 }
 
 void COptionTable::Positional(const std::string& name, std::string* out, bool* given) {
@@ -245,6 +255,11 @@ uint32_t ParseColour(const std::string& option, const std::string& text) {
         UsageError(option + ": '" + text + "' is not a colour (RRGGBB, e.g. ffcc00)");
     }
     return v;
+}
+
+bool HasExtension(const std::string& path, const std::string& extension) {
+    return path.size() >= extension.size() &&
+           strcasecmp(path.c_str() + path.size() - extension.size(), extension.c_str()) == 0;
 }
 
 bool IsNumber(const std::string& text) {
