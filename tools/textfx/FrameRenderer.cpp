@@ -24,6 +24,17 @@ uint32_t GlyphColour(const Backdrop& backdrop, uint32_t textColour) {
     return backdrop.transparent ? 0xFFFFFF : textColour;
 }
 
+std::unique_ptr<CHostText> LayOutFor(const Backdrop& backdrop, CFont& font, const std::string& text,
+                                     const TextStyle& style) {
+    std::unique_ptr<CHostText> laid = LayOutText(font, text, style);
+    if (backdrop.transparent && !laid->HasColourGlyphs()) {
+        TextStyle white = style;
+        white.colour = GlyphColour(backdrop, style.colour);
+        laid = LayOutText(font, text, white);
+    }
+    return laid;
+}
+
 CFrameRenderer::CFrameRenderer(const CModuleHost& module, const std::string& effectName,
                                CHostText& text, const Backdrop& backdropIn, uint32_t textColourIn,
                                const Playback& playback)

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ class CImage;
 
 namespace tool {
 
+class CFont;
 class CHostText;
+struct TextStyle;
 
 struct Backdrop {
     int width = 640;
@@ -47,6 +50,12 @@ struct Playback {
 // The colour glyphs must carry for this backdrop: the text colour, or white
 // for a transparent backdrop (see above).
 uint32_t GlyphColour(const Backdrop& backdrop, uint32_t textColour);
+
+// text laid out as CFrameRenderer reads it on backdrop: in style's colour,
+// or in GlyphColour when the backdrop is transparent and no glyph has
+// colours of its own.
+std::unique_ptr<CHostText> LayOutFor(const Backdrop& backdrop, CFont& font, const std::string& text,
+                                     const TextStyle& style);
 
 class CFrameRenderer {
 public:

@@ -23,13 +23,9 @@ std::vector<float> EvenTimes(int n) {
 
 void PlayTimeline(const CModuleHost& module, const std::string& effect, ResolvedText& text,
                   const CommonOptions& o, const std::vector<float>& times, const FrameSink& sink) {
-    std::unique_ptr<CHostText> laid = LayOutText(*text.font, text.text, StyleOf(text, o, o.colour));
+    std::unique_ptr<CHostText> laid =
+        LayOutFor(o.backdrop, *text.font, text.text, StyleOf(text, o, o.colour));
     WarnMissingGlyphs(*laid, *text.font);
-    if (o.backdrop.transparent && !laid->HasColourGlyphs()) {
-        // The renderer reads coverage from white glyphs (see FrameRenderer.h).
-        laid =
-            LayOutText(*text.font, text.text, StyleOf(text, o, GlyphColour(o.backdrop, o.colour)));
-    }
     laid->Place((o.backdrop.width - laid->Width()) / 2, (o.backdrop.height - laid->Height()) / 2);
     CFrameRenderer renderer(module, effect, *laid, o.backdrop, o.colour, o.playback);
     RgbaImage frame;
