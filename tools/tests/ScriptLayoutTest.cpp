@@ -365,6 +365,36 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"Cjk", "日本語の文章は空白なしで折り返す", 24, 100, kCjk, 3}),
     [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
+TEST(ScriptLayout, AWrappedLineKeepsItsParagraphsDirection) {
+    // The paragraph reads left to right (its first strong letter is Latin),
+    // so its second line, which starts with Hebrew, does too: the Hebrew
+    // word stands left of "xy" there.
+    const std::string text = "abcdefgh שלום xy";
+    CFont font(MatchFont(kLatin), 24);
+    TextStyle style{0xFFFFFF, Align::kLeft};
+    style.maxWidth = WidthOf("שלום xy", kLatin, 24) + 1;
+    ASSERT_LT(style.maxWidth, WidthOf("abcdefgh שלום", kLatin, 24));
+    std::unique_ptr<CHostText> laid = LayOutText(font, text, style);
+    float hebrewRight = -1, latinLeft = 1e9f;
+    int lines = 0;
+    for (size_t i = 0; i < laid->GlyphCount(); ++i) {
+        lines = std::max(lines, laid->Info(i).textLine + 1);
+        if (laid->Info(i).textLine != 1) {
+            continue;
+        }
+        const bool hebrew = static_cast<unsigned char>(text[laid->Info(i).cluster]) == 0xD7;
+        const float x = laid->Glyph(i)->x;
+        if (hebrew) {
+            hebrewRight = std::max(hebrewRight, x);
+        } else {
+            latinLeft = std::min(latinLeft, x);
+        }
+            hebrew ? std::max(hebrewRight, x) : std::min(latinLeft, x);
+    }
+    EXPECT_EQ(lines, 2);
+    EXPECT_LT(hebrewRight, latinLeft);
+}
+
 TEST(ScriptLayout, FontFileAndCollectionIndex) {
     struct FileCase {
         std::string spec;

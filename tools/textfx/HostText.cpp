@@ -209,11 +209,20 @@ int64_t TabStop(CFont& font, int tabSize) {
     return advance * std::max(tabSize, 1);
 }
 
-// Shape: the line text[start, end), run by run in visual order.
-ShapedLine ShapeLine(CFont& font, const std::string& text, size_t start, size_t end,
-                     int64_t tabStop, std::vector<char32_t>* missing) {
+// A line of the layout: a byte range of the text, and its paragraph's.
+struct LineSpan {
+    size_t start = 0;
+    size_t end = 0;
+    size_t paraStart = 0;
+    size_t paraEnd = 0;
+};
+
+// Shape: one line, run by run in visual order.
+ShapedLine ShapeLine(CFont& font, const std::string& text, const LineSpan& span, int64_t tabStop,
+                     std::vector<char32_t>* missing) {
+    const size_t start = span.start, end = span.end;
     ShapedLine line;
-    LineRuns runs = ItemizeLine(font, text, start, end);
+    LineRuns runs = ItemizeLine(font, text, span.paraStart, span.paraEnd, start, end);
     if (missing != nullptr) {
         missing->insert(missing->end(), runs.missing.begin(), runs.missing.end());
     }
@@ -253,12 +262,6 @@ ShapedLine ShapeLine(CFont& font, const std::string& text, size_t start, size_t 
 
 int WholeWidth(int64_t pen) { return static_cast<int>((pen + 63) / 64); }
 
-// A line of the layout: a byte range of the text.
-struct LineSpan {
-    size_t start = 0;
-    size_t end = 0;
-};
-
 // The paragraphs, each cut at its line-break opportunities so that every
 // line fits maxWidth where it can: greedy, a line ends at the last
 // opportunity that still fits, and a piece wider than maxWidth stands alone.
@@ -269,12 +272,14 @@ std::vector<LineSpan> WrapLines(CFont& font, const std::string& text, const Text
     for (const auto& para : SplitLines(text)) {
         const size_t pStart = para.first, pEnd = para.first + para.second.size();
         if (style.maxWidth <= 0 || pStart == pEnd) {
-            lines.push_back({pStart, pEnd});
+            lines.push_back({pStart, pEnd, pStart, pEnd});
             continue;
         }
         auto fits = [&](size_t a, size_t b) {
             const size_t e = TrimTrailingSpace(text, a, b);
-            return WholeWidth(ShapeLine(font, text, a, e, tabStop, nullptr).pen) <= style.maxWidth;
+            const LineSpan candidate{a, e, pStart, pEnd};
+            return WholeWidth(ShapeLine(font, text, candidate, tabStop, nullptr).pen) <=
+                   style.maxWidth;
         };
         size_t lineStart = pStart, lastFit = pStart;
         for (size_t b : LineBreaks(text, pStart, pEnd)) {
@@ -283,7 +288,8 @@ std::vector<LineSpan> WrapLines(CFont& font, const std::string& text, const Text
                 continue;
             }
             if (lastFit > lineStart) {
-                lines.push_back({lineStart, TrimTrailingSpace(text, lineStart, lastFit)});
+                lines.push_back(
+                    {lineStart, TrimTrailingSpace(text, lineStart, lastFit), pStart, pEnd});
                 lineStart = lastFit;
                 if (fits(lineStart, b)) {
                     lastFit = b;
@@ -291,11 +297,12 @@ std::vector<LineSpan> WrapLines(CFont& font, const std::string& text, const Text
                 }
             }
             // One piece wider than the line: it stands alone.
-            lines.push_back({lineStart, b == pEnd ? b : TrimTrailingSpace(text, lineStart, b)});
+            lines.push_back(
+                {lineStart, b == pEnd ? b : TrimTrailingSpace(text, lineStart, b), pStart, pEnd});
             lineStart = lastFit = b;
         }
         if (lineStart < pEnd) {
-            lines.push_back({lineStart, pEnd});
+            lines.push_back({lineStart, pEnd, pStart, pEnd});
         }
     }
     return lines;
@@ -314,7 +321,7 @@ std::vector<DrawnLine> ShapeLines(CFont& font, const std::string& text, const Te
     const std::vector<LineSpan> spans = WrapLines(font, text, style, tabStop);
     std::vector<DrawnLine> drawn(spans.size());
     for (size_t l = 0; l < spans.size(); ++l) {
-        ShapedLine line = ShapeLine(font, text, spans[l].start, spans[l].end, tabStop, missing);
+        ShapedLine line = ShapeLine(font, text, spans[l], tabStop, missing);
         for (const ShapedGlyph& g : line.glyphs) {
             Raster r;
             if (!DrawGlyph(font.FaceAt(g.face), g.glyph, g.x, g.y, &r)) {

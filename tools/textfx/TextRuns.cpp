@@ -144,18 +144,30 @@ bool RealScript(uint32_t s) {
 
 } // namespace
 
-LineRuns ItemizeLine(CFont& font, const std::string& text, size_t start, size_t end) {
+LineRuns ItemizeLine(CFont& font, const std::string& text, size_t paraStart, size_t paraEnd,
+                     size_t start, size_t end) {
     LineRuns out;
     if (start >= end) {
         return out;
     }
-    const Utf16 u = ToUtf16(text, start, end);
-    const int32_t length = u.units.length();
-
+    // The bidirectional levels come from the whole paragraph (its direction
+    // is that of its first strong character), then the line's own rules.
+    const Utf16 para = ToUtf16(text, paraStart, paraEnd);
+    const auto unitOf = [&](size_t byte) {
+        return static_cast<int32_t>(std::lower_bound(para.byteAt.begin(), para.byteAt.end(), byte) -
+                                    para.byteAt.begin());
+    };
+    const int32_t first = unitOf(start), limit = unitOf(end);
     UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UBiDi, void (*)(UBiDi*)> paraBidi(ubidi_open(), ubidi_close);
     std::unique_ptr<UBiDi, void (*)(UBiDi*)> bidi(ubidi_open(), ubidi_close);
-    ubidi_setPara(bidi.get(), u.units.getBuffer(), length, UBIDI_DEFAULT_LTR, nullptr, &status);
+    ubidi_setPara(paraBidi.get(), para.units.getBuffer(), para.units.length(), UBIDI_DEFAULT_LTR,
+                  nullptr, &status);
+    ubidi_setLine(paraBidi.get(), first, limit, bidi.get(), &status);
     Check(status, "order the line");
+    Utf16 u;
+    u.units = para.units.tempSubString(first, limit - first);
+    u.byteAt.assign(para.byteAt.begin() + first, para.byteAt.begin() + limit + 1);
 
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     std::vector<Cluster> clusters;

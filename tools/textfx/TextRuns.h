@@ -27,8 +27,10 @@ struct LineRuns {
     std::vector<char32_t> missing; // code points no face has, in text order
 };
 
-// The runs of text[start, end), one line without line breaks.
-LineRuns ItemizeLine(CFont& font, const std::string& text, size_t start, size_t end);
+// The runs of the line text[start, end) of the paragraph text[paraStart,
+// paraEnd), which holds no line break.
+LineRuns ItemizeLine(CFont& font, const std::string& text, size_t paraStart, size_t paraEnd,
+                     size_t start, size_t end);
 
 // Byte offsets in (start, end) where a line may break before, ascending,
 // followed by end.
