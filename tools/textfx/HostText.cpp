@@ -139,6 +139,42 @@ void ScaleBitmap(double scale, Raster* r) {
     r->left = static_cast<int>(std::lround(r->left * scale));
 }
 
+// Gives each transparent pixel of a colour glyph that touches a visible one
+// the mean colour of its visible neighbours. The module filters colours
+// without alpha weighting, so a black under a transparent pixel would darken
+// the glyph's edge wherever it is scaled, turned or moved by a fraction.
+void BleedColours(Raster* r) {
+    const int w = r->width, h = r->height;
+    std::vector<uint32_t> out = r->colours;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (r->coverage[static_cast<size_t>(y) * w + x] != 0) {
+                continue;
+            }
+            uint32_t sum[3] = {0, 0, 0}, n = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h ||
+                        r->coverage[static_cast<size_t>(ny) * w + nx] == 0) {
+                        continue;
+                    }
+                    const uint32_t c = r->colours[static_cast<size_t>(ny) * w + nx];
+                    for (int k = 0; k < 3; ++k) {
+                        sum[k] += c >> (8 * k) & 0xFF;
+                    }
+                    ++n;
+                }
+            }
+            if (n != 0) {
+                out[static_cast<size_t>(y) * w + x] =
+                    Word((sum[0] + n / 2) / n, (sum[1] + n / 2) / n, (sum[2] + n / 2) / n, 0);
+            }
+        }
+    }
+    r->colours = std::move(out);
+}
+
 // Draws glyph at the 26.6 position (gx, gy) of the line (y downwards):
 // penX is its whole pixels, the fraction goes into an outline's pixels.
 bool DrawGlyph(CFace& face, uint32_t glyph, int64_t gx, int64_t gy, Raster* r) {
@@ -178,6 +214,9 @@ bool DrawGlyph(CFace& face, uint32_t glyph, int64_t gx, int64_t gy, Raster* r) {
         top = static_cast<int>(std::lround(top * face.BitmapScale()));
     }
     r->top = static_cast<int>(iy) - top;
+    if (!r->colours.empty()) {
+        BleedColours(r);
+    }
     return true;
 }
 
