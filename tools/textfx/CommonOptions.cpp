@@ -31,11 +31,12 @@ void AddTextOptions(COptionTable& t, CommonOptions* o) {
             o->textGiven = true;
         },
         g);
-    t.Text("--font", "FAMILY|FILE",
-           "font family, fontconfig syntax such as \"DejaVu Sans:bold\"\n(default \"" + o->font +
-               "\"; 'textfx fonts' lists them), or a font file PATH,\nPATH#INDEX for a face of a "
-               "collection; what it lacks comes\nfrom fontconfig's fallback list",
-           &o->font, g);
+    t.Text(
+        "--font", "FAMILY|FILE",
+        "font family, fontconfig syntax such as \"DejaVu Sans:bold\"\n(default \"" + o->font +
+            "\";\n'textfx fonts' lists them), or a font file: PATH, or\nPATH#INDEX for a face of a "
+            "collection; what the font\nlacks comes from fontconfig's fallback list",
+        &o->font, g);
     const std::string sizeDefault = o->size == kFitSize    ? "fit"
                                     : o->size == kFillSize ? "fill"
                                                            : "the preview size";

@@ -93,6 +93,21 @@ TextStyle StyleOf(const ResolvedText& text, const CommonOptions& o, uint32_t col
     return style;
 }
 
+std::string FacesUsed(ResolvedText& text, const CommonOptions& o) {
+    std::unique_ptr<CHostText> laid = LayOutText(*text.font, text.text, StyleOf(text, o, 0xFFFFFF));
+    std::vector<size_t> faces{0};
+    for (size_t i = 0; i < laid->GlyphCount(); ++i) {
+        if (std::find(faces.begin(), faces.end(), laid->Info(i).face) == faces.end()) {
+            faces.push_back(laid->Info(i).face);
+        }
+    }
+    std::string names;
+    for (size_t f : faces) {
+        names += (names.empty() ? "" : " + ") + text.font->FaceFamily(f);
+    }
+    return names;
+}
+
 void WarnIfTooLarge(ResolvedText& text, const CommonOptions& o, const char* command) {
     const TextStyle style = StyleOf(text, o, 0xFFFFFF);
     std::unique_ptr<CHostText> laid = LayOutText(*text.font, text.text, style);

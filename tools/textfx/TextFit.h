@@ -31,6 +31,10 @@ ResolvedText ResolveText(const CModuleHost& module, const std::string& effect,
 // How text is laid out in colour.
 TextStyle StyleOf(const ResolvedText& text, const CommonOptions& opts, uint32_t colour);
 
+// The families of the faces that draw the text, the primary one first:
+// "DejaVu Sans + Noto Color Emoji".
+std::string FacesUsed(ResolvedText& text, const CommonOptions& opts);
+
 // A note on stderr when the text at rest does not fit the destination,
 // saying whether a fitting size would help.
 void WarnIfTooLarge(ResolvedText& text, const CommonOptions& opts, const char* command);
