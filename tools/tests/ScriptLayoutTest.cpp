@@ -92,8 +92,10 @@ struct ExpectedGlyph {
 
 // Shapes the runs one after the other, left to right, as the test reads the
 // line; whitespace and tabs give no glyph, a tab moves to the next stop.
+// *width: the line's advance in whole pixels, rounded up.
 std::vector<ExpectedGlyph> ShapeRuns(const std::vector<RunSpec>& runs, double px, int tabSize,
-                                     std::map<std::string, std::unique_ptr<RefFace>>* faces) {
+                                     std::map<std::string, std::unique_ptr<RefFace>>* faces,
+                                     int* width = nullptr) {
     auto face = [&](const std::string& family) -> RefFace& {
         std::unique_ptr<RefFace>& f = (*faces)[family];
         if (f == nullptr) {
@@ -127,6 +129,9 @@ std::vector<ExpectedGlyph> ShapeRuns(const std::vector<RunSpec>& runs, double px
             pen += pos[i].x_advance;
         }
         hb_buffer_destroy(buf);
+    }
+    if (width != nullptr) {
+        *width = static_cast<int>((pen + 63) / 64);
     }
     return out;
 }
@@ -304,19 +309,10 @@ std::vector<std::string> LineTexts(const CHostText& t, const std::string& text) 
 }
 
 int WidthOf(const std::string& line, const char* family, double px) {
-    RefFace f(FileOf(family), IndexOf(family), px);
-    hb_buffer_t* buf = hb_buffer_create();
-    hb_buffer_add_utf8(buf, line.data(), static_cast<int>(line.size()), 0, -1);
-    hb_buffer_guess_segment_properties(buf);
-    hb_shape(f.font, buf, nullptr, 0);
-    unsigned n = 0;
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-    int64_t pen = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        pen += pos[i].x_advance;
-    }
-    hb_buffer_destroy(buf);
-    return static_cast<int>((pen + 63) / 64);
+    std::map<std::string, std::unique_ptr<RefFace>> faces;
+    int width = 0;
+    ShapeRuns({{line, family, false}}, px, 8, &faces, &width);
+    return width;
 }
 
 TEST_P(Wrapping, GreedyLinesWithinTheWidth) {
@@ -389,7 +385,7 @@ TEST(ScriptLayout, AWrappedLineKeepsItsParagraphsDirection) {
         } else {
             latinLeft = std::min(latinLeft, x);
         }
-            hebrew ? std::max(hebrewRight, x) : std::min(latinLeft, x);
+        hebrew ? std::max(hebrewRight, x) : std::min(latinLeft, x);
     }
     EXPECT_EQ(lines, 2);
     EXPECT_LT(hebrewRight, latinLeft);
