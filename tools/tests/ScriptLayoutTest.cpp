@@ -393,7 +393,7 @@ TEST(ScriptLayout, AWrappedLineKeepsItsParagraphsDirection) {
 
 TEST(ScriptLayout, FontFileAndCollectionIndex) {
     struct FileCase {
-        std::string spec;
+        std::string fontArg;
         std::string family;
         int index;
     };
@@ -405,8 +405,8 @@ TEST(ScriptLayout, FontFileAndCollectionIndex) {
         {wqy + "#1", "WenQuanYi Micro Hei Mono", 1},
     };
     for (const FileCase& c : cases) {
-        SCOPED_TRACE(c.spec);
-        FontMatch m = FindFont(c.spec);
+        SCOPED_TRACE(c.fontArg);
+        FontMatch m = FindFont(c.fontArg);
         EXPECT_EQ(m.family, c.family);
         EXPECT_EQ(m.index, c.index);
         CFont font(m, 30);

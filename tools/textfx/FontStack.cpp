@@ -113,19 +113,19 @@ std::vector<FaceRef> FallbacksForFamily(const std::string& family, const std::st
 }
 
 // "PATH#INDEX": the path and the index, or -1 when there is no "#digits" end.
-int SplitIndex(const std::string& spec, std::string* path) {
-    size_t hash = spec.rfind('#');
-    *path = spec;
-    if (hash == std::string::npos || hash + 1 == spec.size() || spec.size() - hash > 6) {
+int SplitIndex(const std::string& fontArg, std::string* path) {
+    size_t hash = fontArg.rfind('#');
+    *path = fontArg;
+    if (hash == std::string::npos || hash + 1 == fontArg.size() || fontArg.size() - hash > 6) {
         return -1;
     }
-    for (size_t i = hash + 1; i < spec.size(); ++i) {
-        if (spec[i] < '0' || spec[i] > '9') {
+    for (size_t i = hash + 1; i < fontArg.size(); ++i) {
+        if (fontArg[i] < '0' || fontArg[i] > '9') {
             return -1;
         }
     }
-    *path = spec.substr(0, hash);
-    return std::atoi(spec.c_str() + hash + 1);
+    *path = fontArg.substr(0, hash);
+    return std::atoi(fontArg.c_str() + hash + 1);
 }
 
 bool IsFile(const std::string& path) {
@@ -233,11 +233,11 @@ FontMatch MatchFont(const std::string& pattern) {
     return m;
 }
 
-FontMatch FindFont(const std::string& spec) {
+FontMatch FindFont(const std::string& fontArg) {
     std::string path;
-    const int index = SplitIndex(spec, &path);
+    const int index = SplitIndex(fontArg, &path);
     if (path.find('/') == std::string::npos && !IsFile(path)) {
-        return MatchFont(spec);
+        return MatchFont(fontArg);
     }
     FontMatch m;
     m.file = path;

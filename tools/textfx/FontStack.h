@@ -43,7 +43,7 @@ FontMatch MatchFont(const std::string& pattern);
 // collection) when it contains '/' or names an existing file, otherwise a
 // family pattern for MatchFont. A file that is missing or not a font, or an
 // index the file does not hold, is ToolError(kExitInput).
-FontMatch FindFont(const std::string& spec);
+FontMatch FindFont(const std::string& fontArg);
 
 // Every installed family name, sorted and unique.
 std::vector<std::string> ListFamilies();
