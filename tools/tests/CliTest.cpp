@@ -99,6 +99,24 @@ INSTANTIATE_TEST_SUITE_P(
                   tool::kExitUsage,
                   "--frames-count: 33 is out of range"},
         ErrorCase{{"sheet", "Stream", "-o", "@/s.webp"}, tool::kExitUsage, "ending in .png"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--size", "fitt"},
+                  tool::kExitUsage,
+                  "--size: 'fitt' is not a number, fit or fill"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--background", "none"},
+                  tool::kExitUsage,
+                  "'none' is neither a colour (RRGGBB, e.g. ffcc00) nor transparent"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--max-width", "15"},
+                  tool::kExitUsage,
+                  "--max-width: 15 is out of range (16 to 4096)"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--tab-size", "0"},
+                  tool::kExitUsage,
+                  "--tab-size: 0 is out of range (1 to 32)"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--fade=0"},
+                  tool::kExitUsage,
+                  "option --fade takes no value"},
+        ErrorCase{{"gallery", "-o", "@/g", "--exit"},
+                  tool::kExitUsage,
+                  "--exit and --entrance do not apply"},
         ErrorCase{{"gallery"}, tool::kExitUsage, "no output directory"},
         ErrorCase{
             {"gallery", "-o", "@/g", "--jobs", "0"}, tool::kExitUsage, "--jobs: 0 is out of range"},
@@ -121,6 +139,16 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"gallery", "-o", "@/g", "--font", "No Such Family Qz"},
                   tool::kExitInput,
                   "unknown font family"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--font", "@/none.ttf"},
+                  tool::kExitInput,
+                  "none.ttf': No such file or directory"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--font", "/etc/passwd"},
+                  tool::kExitInput,
+                  "'/etc/passwd' is not a font file"},
+        ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--font",
+                   "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc#2"},
+                  tool::kExitInput,
+                  "holds 2 faces (#0 to #1); #2 is not one of them"},
         ErrorCase{{"render", "Stream", "-o", "@/a.webp", "--text", ""},
                   tool::kExitInput,
                   "the text is empty"},
@@ -130,8 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Output: 4.
         ErrorCase{
             {"render", "Stream", "-o", "@/missing/a.webp"}, tool::kExitOutput, "cannot write '"},
-        ErrorCase{
-            {"render", "Stream", "--frames", "@/missing/f"}, tool::kExitOutput, "cannot write '"},
+        ErrorCase{{"render", "Stream", "--frames", "/dev/null/f"},
+                  tool::kExitOutput,
+                  "cannot write '/dev/null/f'"},
         ErrorCase{
             {"sheet", "Stream", "-o", "@/missing/s.png"}, tool::kExitOutput, "cannot write '"},
         ErrorCase{
@@ -153,6 +182,80 @@ TEST(Cli, ExistingNameThatIsADirectoryIsAnOutputError) {
     EXPECT_EQ(g.exitCode, tool::kExitOutput);
     EXPECT_NE(g.err.find("did not make"), std::string::npos) << g.err;
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"f.webp", "x.webp"}));
+}
+
+TEST(Cli, OutputNamesInAnyCaseAndFramesMakeTheirParents) {
+    TempDir dir;
+    const std::vector<std::string> quick = {"--fps", "2", "--duration", "0.5"};
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", "Stream", "-o", dir.File("a.PNG")},
+        {"render", "Stream", "-o", dir.File("b.WebP")},
+        {"render", "Stream", "--frames", dir.File("c/d/e")},
+        {"sheet", "Stream", "-o", dir.File("s.Png"), "--frames-count", "2"},
+    };
+    for (std::vector<std::string> args : commands) {
+        args.insert(args.end(), quick.begin(), quick.end());
+        RunResult r = RunTool(args);
+        EXPECT_EQ(r.exitCode, 0) << args[2] << " " << args[3] << ": " << r.err;
+    }
+    EXPECT_EQ(ReadPng(dir.File("a.PNG")).width, 640);
+    EXPECT_EQ(DecodeWebP(ReadFile(dir.File("b.WebP"))).size(), 2u);
+    EXPECT_TRUE(Exists(dir.File("c/d/e/frame-0001.png")));
+    EXPECT_TRUE(Exists(dir.File("c/d/e/frames.txt")));
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.PNG", "b.WebP", "c", "s.Png"}));
+}
+
+struct NoteCase {
+    std::vector<std::string> args;
+    const char* note;  // expected in stderr; "" for no note at all
+    const char* never; // must not be in stderr
+};
+
+TEST(Cli, TooLargeTextGetsANoteThatHolds) {
+    const NoteCase cases[] = {
+        // Fit would help: the note says so.
+        {{"--text", "a", "--width", "16", "--height", "16", "--size", "40"},
+         "--size fit makes it fit",
+         "smallest"},
+        // Fit cannot help: the note does not pretend it could.
+        {{"--width", "16", "--height", "16", "--size", "fit"},
+         "this is the smallest size",
+         "makes it fit"},
+        {{"--width", "16", "--height", "16", "--size", "30"},
+         "it does not fit even at the smallest size, 4 px",
+         "makes it fit"},
+        // Text that fits: no note.
+        {{"--text", "a", "--width", "64", "--height", "64", "--size", "20"}, "", "note:"},
+    };
+    for (const NoteCase& c : cases) {
+        TempDir dir;
+        std::vector<std::string> args = {"render", "Wave", "-o", dir.File("w.png")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = RunTool(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(c.never), std::string::npos) << r.err;
+    }
+}
+
+TEST(Cli, MissingGlyphsAreNamedOnceAndDrawnAnyway) {
+    TempDir dir;
+    // U+E000 (private use) and U+0378 (unassigned) are in no installed font;
+    // U+E000 comes twice.
+    RunResult r =
+        RunTool({"sheet", "Stream", "-o", dir.File("s.png"), "--frames-count", "2", "--text",
+                 "a\xee\x80\x80"
+                 "b\xcd\xb8\xee\x80\x80 \xe6\x97\xa5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: no installed font has U+E000, U+0378; drawn as the .notdef "
+                         "glyph of 'DejaVu Sans'"),
+              std::string::npos)
+        << r.err;
+    // Both rows of the sheet lay the text out; it is named once.
+    size_t first = r.err.find("U+E000");
+    EXPECT_EQ(r.err.find("U+E000", first + 1), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("U+65E5"), std::string::npos) << "a CJK face has it: " << r.err;
+    EXPECT_TRUE(Exists(dir.File("s.png")));
 }
 
 TEST(Cli, GalleryIsReplacedWhole) {

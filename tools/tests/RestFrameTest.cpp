@@ -60,7 +60,7 @@ TEST_P(RestFrame, DrawsTheLayoutAtRest) {
     backdrop.transparent = c.transparent;
     const uint32_t textColour = 0xF0C020;
     std::unique_ptr<CHostText> text =
-        LayOutText(font, c.text, TextStyle{GlyphColour(backdrop, textColour), c.align});
+        LayOutFor(backdrop, font, c.text, TextStyle{textColour, c.align});
     text->Place(c.left, c.top);
 
     // Expected: each glyph bitmap blended by this test at its rest position.
@@ -112,6 +112,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RestCase{"Fig. AVAWAY", 32, Align::kLeft, false, 10, 20},
                       RestCase{"Quartz glyphs\r\njump, vex!", 27.5, Align::kCenter, false, 37, 41},
                       RestCase{"g j ÅÉ\n\nfin", 40, Align::kCenter, true, 5, 3},
-                      RestCase{"small", 9, Align::kLeft, true, 0, 0}));
+                      RestCase{"small", 9, Align::kLeft, true, 0, 0},
+                      // One line per script, drawn by fallback faces where
+                      // DejaVu Sans has no glyph; emoji in their own colours,
+                      // on both kinds of backdrop.
+                      RestCase{"日本語のテキスト", 30, Align::kLeft, false, 12, 30},
+                      RestCase{"مرحبا بالعالم", 34, Align::kCenter, false, 20, 10},
+                      RestCase{"שלום עולם", 34, Align::kLeft, true, 7, 9},
+                      RestCase{"abc שלום 123\tend", 28, Align::kLeft, false, 3, 50},
+                      RestCase{"\U0001F469\U0001F3FD\u200D\U0001F52C \U0001F44D\U0001F3FD ok", 36,
+                               Align::kCenter, false, 30, 40},
+                      RestCase{"\U0001F600 \U0001F44D\U0001F3FD clear", 40, Align::kLeft, true, 9,
+                               60}),
+    [](const ::testing::TestParamInfo<RestCase>& info) {
+        return "Case" + std::to_string(info.index);
+    });
 
 } // namespace

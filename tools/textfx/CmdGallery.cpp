@@ -45,7 +45,10 @@ void AddGalleryOptions(COptionTable& t, GalleryOptions* g) {
     t.Integer("--jobs", "N", "encoding threads, 1 to 64 (default " + std::to_string(g->jobs) + ")",
               1, 64, &g->jobs);
     AddEffortOption(t, &g->effort);
-    AddCommonOptions(t, &g->common, kTextOptions | kSceneOptions | kTimeOptions | kPlayOptions);
+    AddCommonOptions(t, &g->common, kTextOptions | kSceneOptions | kTimeOptions | kFadeOptions);
+    t.Refuse("--exit,--entrance",
+             "--exit and --entrance do not apply: the gallery shows every effect both as an "
+             "entrance and as an exit");
 }
 
 std::string Html(const std::string& s) {

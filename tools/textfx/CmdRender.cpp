@@ -14,11 +14,6 @@ namespace {
 
 const char* const kFramesMarker = "frames.txt";
 
-bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() &&
-           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 struct RenderOptions {
     CommonOptions common;
     std::string effect;
@@ -50,7 +45,8 @@ void AddRenderOptions(COptionTable& t, RenderOptions* r) {
              0, 1, &r->still, g);
     t.Text("--frames", "DIR",
            "every frame as DIR/frame-NNNN.png, and DIR/frames.txt with\n"
-           "each frame's t and damage rectangles",
+           "each frame's t and damage rectangles; missing directories\n"
+           "above DIR are made",
            &r->framesDir, g);
     AddEffortOption(t, &r->effort, g);
     AddCommonOptions(t, &r->common,
@@ -98,8 +94,8 @@ int RunRender(const std::vector<std::string>& argv) {
     if (output.empty() && framesDir.empty()) {
         UsageError("no output: give -o FILE.webp, -o FILE.png or --frames DIR");
     }
-    const bool webp = EndsWith(output, ".webp");
-    const bool png = EndsWith(output, ".png");
+    const bool webp = HasExtension(output, ".webp");
+    const bool png = HasExtension(output, ".png");
     if (!output.empty() && !webp && !png) {
         UsageError("-o: '" + output + "' must end in .webp or .png");
     }
@@ -116,7 +112,7 @@ int RunRender(const std::vector<std::string>& argv) {
     }
     std::unique_ptr<CAtomicDir> dir;
     if (!framesDir.empty()) {
-        dir = std::make_unique<CAtomicDir>(framesDir, kFramesMarker);
+        dir = std::make_unique<CAtomicDir>(framesDir, kFramesMarker, true);
     }
 
     const int n = FrameCount(o);

@@ -83,7 +83,7 @@ int RunSheet(const std::vector<std::string>& argv) {
     if (!so.haveEffect) {
         UsageError("which effect? usage: textfx sheet EFFECT -o FILE.png (see 'textfx list')");
     }
-    if (output.size() < 4 || output.compare(output.size() - 4, 4, ".png") != 0) {
+    if (!HasExtension(output, ".png")) {
         UsageError("-o: give the sheet's file name, ending in .png");
     }
     std::unique_ptr<CModuleHost> module = LoadModule(o.modulePath);
@@ -110,7 +110,7 @@ int RunSheet(const std::vector<std::string>& argv) {
     const int cw = o.backdrop.width, ch = o.backdrop.height;
     char buf[256];
     snprintf(buf, sizeof(buf), "%s    flags %s    %s %.4g px", effect.c_str(),
-             FlagsText(item).c_str(), text.font->Match().family.c_str(), text.font->Size());
+             FlagsText(item).c_str(), FacesUsed(text, o).c_str(), text.font->Size());
     RgbaImage title = Label(titleFont, buf, kLabelColour);
     const int labelH = labelFont.LineHeight() + 2;
     const int captionH = labelFont.LineHeight() + 4;

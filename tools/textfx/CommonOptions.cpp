@@ -24,27 +24,46 @@ void AddTextOptions(COptionTable& t, CommonOptions* o) {
     const char* g = "text";
     t.Value(
         "--text", "TEXT",
-        "the text; \\n or \\r break lines, \\\\ is a backslash\n"
-        "(default: the effect's own sample text)",
+        "the text; \\n or \\r break lines, \\t is a tab, \\\\ is a\n"
+        "backslash (default: the effect's own sample text)",
         [o](const std::string& v) {
             o->text = Unescape(v);
             o->textGiven = true;
         },
         g);
-    t.Text("--font", "FAMILY",
-           "font family, fontconfig syntax such as \"DejaVu Sans:bold\"\n(default \"" + o->font +
-               "\"; 'textfx fonts' lists them)",
-           &o->font, g);
+    t.Text(
+        "--font", "FAMILY|FILE",
+        "font family, fontconfig syntax such as \"DejaVu Sans:bold\"\n(default \"" + o->font +
+            "\";\n'textfx fonts' lists them), or a font file: PATH, or\nPATH#INDEX for a face of a "
+            "collection; what the font\nlacks comes from fontconfig's fallback list",
+        &o->font, g);
+    const std::string sizeDefault = o->size == kFitSize    ? "fit"
+                                    : o->size == kFillSize ? "fill"
+                                                           : "the preview size";
     t.Value(
-        "--size", "PX|fit",
+        "--size", "PX|fit|fill",
         "pixel size " + Num(kMinSize) + " to " + Num(kMaxSize) +
             "; fit = the largest size up to the\neffect's preview size that fits the "
-            "destination\n(default " +
-            (o->size == kFitSize ? std::string("fit") : std::string("the preview size")) + ")",
+            "destination;\nfill = the largest size at which the text, wrapped, fits\n"
+            "the destination (default " +
+            sizeDefault + ")",
         [o](const std::string& v) {
-            o->size = v == "fit" ? kFitSize : ParseNumber("--size", v, kMinSize, kMaxSize);
+            if (v == "fit" || v == "fill") {
+                o->size = v == "fit" ? kFitSize : kFillSize;
+            } else if (!IsNumber(v)) {
+                UsageError("--size: '" + v + "' is not a number, fit or fill");
+            } else {
+                o->size = ParseNumber("--size", v, kMinSize, kMaxSize);
+            }
         },
         g);
+    t.Integer("--max-width", "PX",
+              "lines wrap to at most PX, 16 to 4096, at the line-break\nopportunities of the text "
+              "(default: no wrapping, but\nfill wraps to the destination)",
+              16, 4096, &o->maxWidth, g);
+    t.Integer("--tab-size", "N",
+              "tab stops every N spaces, 1 to 32 (default " + std::to_string(o->tabSize) + ")", 1,
+              32, &o->tabSize, g);
     t.Value(
         "--color,--colour", "RRGGBB", "text colour (default " + Hex(o->colour) + ")",
         [o](const std::string& v) { o->colour = ParseColour("--color", v); }, g);
@@ -75,8 +94,9 @@ void AddSceneOptions(COptionTable& t, CommonOptions* o) {
             (o->backdrop.transparent ? std::string("transparent") : Hex(o->backdrop.colour)) + ")",
         [o](const std::string& v) {
             o->backdrop.transparent = v == "transparent";
-            if (!o->backdrop.transparent) {
-                o->backdrop.colour = ParseColour("--background", v);
+            if (!o->backdrop.transparent && !TryParseColour(v, &o->backdrop.colour)) {
+                UsageError("--background: '" + v +
+                           "' is neither a colour (RRGGBB, e.g. ffcc00) nor transparent");
             }
         },
         g);
@@ -94,14 +114,19 @@ void AddTimeOptions(COptionTable& t, CommonOptions* o) {
              &o->hold, g);
 }
 
-void AddPlayOptions(COptionTable& t, CommonOptions* o) {
+void AddPlayOptions(COptionTable& t, CommonOptions* o, unsigned groups) {
     const char* g = "playing";
     Playback& p = o->playback;
-    t.Flag(
-        "--exit", "play as an exit (directionFlag 0)", [&p] { p.directionFlag = 0; }, g);
-    t.Flag(
-        "--entrance", "play as an entrance (directionFlag 1, the default)",
-        [&p] { p.directionFlag = 1; }, g);
+    if (groups & kDirectionOptions) {
+        t.Flag(
+            "--exit", "play as an exit (directionFlag 0)", [&p] { p.directionFlag = 0; }, g);
+        t.Flag(
+            "--entrance", "play as an entrance (directionFlag 1, the default)",
+            [&p] { p.directionFlag = 1; }, g);
+    }
+    if (!(groups & kFadeOptions)) {
+        return;
+    }
     t.Flag(
         "--fade", "pass fadeFlag 1 and let it decide (nameDecidesFade 0)",
         [&p] {
@@ -140,7 +165,7 @@ void AddCommonOptions(COptionTable& t, CommonOptions* o, unsigned groups) {
         AddTimeOptions(t, o);
     }
     if (groups & kPlayOptions) {
-        AddPlayOptions(t, o);
+        AddPlayOptions(t, o, groups);
     }
     if (groups & kDamageOption) {
         t.Flag("--show-damage", "outline each frame's damage rectangles",

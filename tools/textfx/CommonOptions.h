@@ -14,6 +14,9 @@ namespace tool {
 // Size value meaning: the largest size up to the effect's preview size at
 // which the text fits the destination.
 constexpr double kFitSize = -1.0;
+// Size value meaning: the largest size at which the text, wrapped, fits the
+// destination, however large.
+constexpr double kFillSize = -2.0;
 constexpr double kMinSize = 4, kMaxSize = 400;
 
 struct CommonOptions {
@@ -21,7 +24,9 @@ struct CommonOptions {
     bool textGiven = false;
     std::string text;
     std::string font = "DejaVu Sans";
-    double size = 0; // 0: the effect's preview size; kFitSize: fit
+    double size = 0;  // 0: the effect's preview size; kFitSize: fit; kFillSize: fill
+    int maxWidth = 0; // > 0: lines wrap at this width
+    int tabSize = 8;
     uint32_t colour = 0xFFFFFF;
     Align align = Align::kCenter;
     Backdrop backdrop;
@@ -34,10 +39,12 @@ struct CommonOptions {
 
 // Which groups of options a command takes.
 enum OptionGroups : unsigned {
-    kTextOptions = 1,   // --text --font --size --color --align
-    kSceneOptions = 2,  // --width --height --background
-    kTimeOptions = 4,   // --fps --duration --hold
-    kPlayOptions = 8,   // --exit --entrance --fade --no-fade --name-decides-fade
+    kTextOptions = 1,      // --text --font --size --color --align --max-width --tab-size
+    kSceneOptions = 2,     // --width --height --background
+    kTimeOptions = 4,      // --fps --duration --hold
+    kDirectionOptions = 8, // --exit --entrance
+    kFadeOptions = 32,     // --fade --no-fade --name-decides-fade
+    kPlayOptions = kDirectionOptions | kFadeOptions,
     kDamageOption = 16, // --show-damage
 };
 

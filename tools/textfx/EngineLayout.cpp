@@ -23,32 +23,32 @@ std::unique_ptr<CEngineLayout> BuildEngineLayout(const std::vector<EngineGlyph>&
     if (e.list == nullptr) {
         NoMemory();
     }
-    for (const EngineGlyph& spec : glyphs) {
-        CImage* image = CImage::New(spec.width, spec.height);
+    for (const EngineGlyph& glyph : glyphs) {
+        CImage* image = CImage::New(glyph.width, glyph.height);
         if (image == nullptr) {
             NoMemory();
         }
         e.images.push_back(image);
-        for (uint32_t y = 0; y < spec.height; ++y) {
+        for (uint32_t y = 0; y < glyph.height; ++y) {
             std::memcpy(image->PixelAt(0, static_cast<int32_t>(y)),
-                        &spec.pixels[static_cast<size_t>(y) * spec.width],
-                        spec.width * sizeof(uint32_t));
+                        &glyph.pixels[static_cast<size_t>(y) * glyph.width],
+                        glyph.width * sizeof(uint32_t));
         }
-        image->originX = spec.originX;
-        image->originY = spec.originY;
-        CSpoolGrid* cell = new CSpoolGrid(spec.cellWidth, spec.cellHeight);
+        image->originX = glyph.originX;
+        image->originY = glyph.originY;
+        CSpoolGrid* cell = new CSpoolGrid(glyph.cellWidth, glyph.cellHeight);
         if (cell == nullptr) {
             NoMemory();
         }
         e.cells.push_back(cell);
-        cell->originX = spec.cellX;
-        cell->originY = spec.cellY;
+        cell->originX = glyph.cellX;
+        cell->originY = glyph.cellY;
         LayoutGlyph* g = new LayoutGlyph();
         e.glyphs.push_back(g);
         g->cellGrid = cell;
         g->glyphGrid = image;
-        g->x = spec.x;
-        g->y = spec.y;
+        g->x = glyph.x;
+        g->y = glyph.y;
         if (!e.list->Append(&g, 1)) {
             NoMemory();
         }

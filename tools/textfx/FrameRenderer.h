@@ -11,10 +11,17 @@
 //   transparent background: the glyphs are given white pixels and the
 //     destination starts black, so every colour byte holds the coverage the
 //     module drew; the picture is the text colour with that coverage as alpha.
+//   transparent background, text with colour glyphs (emoji): the glyphs keep
+//     their colours and every frame is drawn twice, over black and over
+//     white; the difference gives the alpha, the black one the colour. (A
+//     second draw at the same t does not move the glyphs, but at t = 0 an
+//     effect prepares again, so Scatter and Spring draw fresh directions.)
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ModuleHost.h"
 #include "Rgba.h"
@@ -23,7 +30,9 @@ class CImage;
 
 namespace tool {
 
+class CFont;
 class CHostText;
+struct TextStyle;
 
 struct Backdrop {
     int width = 640;
@@ -41,6 +50,12 @@ struct Playback {
 // The colour glyphs must carry for this backdrop: the text colour, or white
 // for a transparent backdrop (see above).
 uint32_t GlyphColour(const Backdrop& backdrop, uint32_t textColour);
+
+// text laid out as CFrameRenderer reads it on backdrop: in style's colour,
+// or in GlyphColour when the backdrop is transparent and no glyph has
+// colours of its own.
+std::unique_ptr<CHostText> LayOutFor(const Backdrop& backdrop, CFont& font, const std::string& text,
+                                     const TextStyle& style);
 
 class CFrameRenderer {
 public:
@@ -60,9 +75,15 @@ public:
     CImage* Destination() const { return dest; }
 
 private:
+    void ReadCoverage(RgbaImage* frame) const;
+    void ReadOverBlackAndWhite(float t, RgbaImage* frame);
+    void Draw(float t, uint32_t clear);
+
     std::string effect;
     Backdrop backdrop;
     uint32_t textColour;
+    bool twoBackdrops = false;
+    std::vector<uint32_t> overBlack;
     AnimatorPtr animator;
     CImage* dest = nullptr;
     DirtyRectList* damage = nullptr;

@@ -32,7 +32,7 @@ std::string FormatHelp(const std::string& usage, const std::string& about,
     }
     std::string group = "\1"; // no row has it, so the first row opens a block
     for (const OptionRow& row : rows) {
-        if (row.positional) {
+        if (row.positional || row.hidden) {
             continue;
         }
         if (row.group != group) {

@@ -1,7 +1,15 @@
 // Text laid out into the engine's records, as the engine hands them to an
 // animation module: an AnimTarget, a TextLayout whose glyph list holds one
-// LayoutGlyph per visible glyph in reading order, each with its own host
-// image of the glyph's pixels and a cell grid of its advance box.
+// LayoutGlyph per visible glyph, line by line and within a line in visual
+// order, left to right (the effects sweep left to right), each with its own
+// host image of the glyph's pixels and a cell grid of its advance box.
+//
+// Lines break at CR, LF or CR LF, and with a maximum width also at the
+// line-break opportunities of the text. Each line is put in visual order
+// (bidirectional levels), cut into runs of one face, direction and script
+// (font fallback per grapheme cluster) and shaped run by run; a tab moves the
+// pen to the next stop and has no record. Glyph pixels carry their colours:
+// the text colour, or a colour glyph's own colours (emoji).
 //
 // Positions, relative to the text block's top-left corner:
 //   x  whole-pixel pen position; the rest of the pen's fraction is drawn into
@@ -36,14 +44,21 @@ enum class Align { kLeft, kCenter };
 struct TextStyle {
     uint32_t colour = 0xFFFFFF; // 0xRRGGBB, written into colour bytes 0..2 as R, G, B
     Align align = Align::kCenter;
+    int maxWidth = 0; // > 0: lines wrap to at most this many pixels where they can
+    int tabSize = 8;  // tab stops every tabSize advances of the primary face's space
+    // Colour glyphs keep their own colours; false draws them in colour too,
+    // as coverage (what a transparent backdrop needs).
+    bool glyphColours = true;
 };
 
 // What the tool knows about each laid-out glyph beyond the engine record.
 struct GlyphInfo {
     uint32_t glyphId = 0;
     uint32_t cluster = 0; // byte offset of the glyph's character in the whole text
-    int textLine = 0;     // line of the text it is on, empty lines counted
+    int textLine = 0;     // line of the layout it is on, empty and wrapped lines counted
     int advance = 0;      // cell width: the pen advance in whole pixels
+    size_t face = 0;      // the CFont face that drew it
+    bool colour = false;  // its pixels carry the glyph's own colours
 };
 
 class CHostText {
@@ -67,6 +82,10 @@ public:
     LayoutGlyph* Glyph(size_t i) const { return records->Glyph(i); }
     CImage* Pixels(size_t i) const { return records->Pixels(i); }
     const GlyphInfo& Info(size_t i) const { return infos[i]; }
+    bool HasColourGlyphs() const;
+    // Code points no installed face has, each once, in text order; drawn as
+    // the primary face's .notdef.
+    const std::vector<char32_t>& Missing() const { return missing; }
 
 private:
     friend std::unique_ptr<CHostText> LayOutText(CFont& font, const std::string& text,
@@ -75,6 +94,7 @@ private:
 
     std::unique_ptr<CEngineLayout> records;
     std::vector<GlyphInfo> infos;
+    std::vector<char32_t> missing;
     int width = 0;
     int height = 0;
     int textLines = 0;
@@ -82,12 +102,12 @@ private:
     int lineHeight = 0;
 };
 
-// Lines break at "\r\n", "\r" or "\n". Throws ToolError(kExitInput) for a
+// Paragraphs break at "\r\n", "\r" or "\n". Throws ToolError(kExitInput) for a
 // text without a visible glyph, kExitInternal when the engine has no memory.
 std::unique_ptr<CHostText> LayOutText(CFont& font, const std::string& text, const TextStyle& style);
 
-// The lines of text, split as LayOutText splits them, with the byte offset
-// where each starts.
+// The paragraphs of text, split as LayOutText splits them, with the byte
+// offset where each starts.
 std::vector<std::pair<size_t, std::string>> SplitLines(const std::string& text);
 
 } // namespace tool

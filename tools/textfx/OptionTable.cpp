@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <map>
 
+#include <strings.h>
+
 #include "ToolError.h"
 
 namespace tool {
@@ -122,6 +124,14 @@ void COptionTable::Integer(const std::string& names, const std::string& valueNam
         [name, lo, hi, out](const std::string& v) { *out = ParseInt(name, v, lo, hi); }, group);
 }
 
+void COptionTable::Refuse(const std::string& names, const std::string& message) {
+    OptionRow row;
+    row.names = names;
+    row.hidden = true;
+    row.set = [message](const std::string&) { UsageError(message); };
+    Add(std::move(row));
+}
+
 void COptionTable::Positional(const std::string& name, std::string* out, bool* given) {
     OptionRow row;
     row.names = name;
@@ -219,9 +229,11 @@ int ParseInt(const std::string& option, const std::string& text, int lo, int hi)
     return static_cast<int>(v);
 }
 
-uint32_t ParseColour(const std::string& option, const std::string& text) {
+bool TryParseColour(const std::string& text, uint32_t* colour) {
     std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
-    bool ok = hex.size() == 6;
+    if (hex.size() != 6) {
+        return false;
+    }
     uint32_t v = 0;
     for (char c : hex) {
         int d = (c >= '0' && c <= '9')   ? c - '0'
@@ -229,15 +241,32 @@ uint32_t ParseColour(const std::string& option, const std::string& text) {
                 : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                          : -1;
         if (d < 0) {
-            ok = false;
-            break;
+            return false;
         }
         v = v << 4 | static_cast<uint32_t>(d);
     }
-    if (!ok) {
+    *colour = v;
+    return true;
+}
+
+uint32_t ParseColour(const std::string& option, const std::string& text) {
+    uint32_t v = 0;
+    if (!TryParseColour(text, &v)) {
         UsageError(option + ": '" + text + "' is not a colour (RRGGBB, e.g. ffcc00)");
     }
     return v;
+}
+
+bool HasExtension(const std::string& path, const std::string& extension) {
+    return path.size() >= extension.size() &&
+           strcasecmp(path.c_str() + path.size() - extension.size(), extension.c_str()) == 0;
+}
+
+bool IsNumber(const std::string& text) {
+    const char* s = text.c_str();
+    char* end = nullptr;
+    std::strtod(s, &end);
+    return !text.empty() && end != s && *end == '\0';
 }
 
 std::string Unescape(const std::string& text) {
@@ -256,6 +285,9 @@ std::string Unescape(const std::string& text) {
             break;
         case 'r':
             out += '\r';
+            break;
+        case 't':
+            out += '\t';
             break;
         case '\\':
             out += '\\';

@@ -26,6 +26,7 @@ struct OptionRow {
     std::string group;     // help heading ("text"); empty: the command's own options
     bool positional = false;
     bool takesValue = false;
+    bool hidden = false; // not listed in the help
     // Called with the value ("" for flags), once per occurrence.
     std::function<void(const std::string& value)> set;
     CLI::Option* option = nullptr;
@@ -52,6 +53,9 @@ public:
                 double lo, double hi, double* out, const std::string& group = "");
     void Integer(const std::string& names, const std::string& valueName, const std::string& help,
                  int lo, int hi, int* out, const std::string& group = "");
+    // A flag the command does not take although others do: giving it is a
+    // usage error with message. Not listed in the help.
+    void Refuse(const std::string& names, const std::string& message);
     // The one optional positional argument; *given says whether it came.
     void Positional(const std::string& name, std::string* out, bool* given);
 
@@ -79,8 +83,13 @@ double ParseNumber(const std::string& option, const std::string& text, double lo
 int ParseInt(const std::string& option, const std::string& text, int lo, int hi);
 // "RRGGBB" or "#RRGGBB" as 0xRRGGBB.
 uint32_t ParseColour(const std::string& option, const std::string& text);
-// "\n" and "\r" as line breaks, "\\" as a backslash; any other backslash
-// stays as it is.
+bool TryParseColour(const std::string& text, uint32_t* colour);
+// Whether text is a whole decimal number (in or out of any range).
+bool IsNumber(const std::string& text);
+// Whether path ends in extension (".png"), in any case.
+bool HasExtension(const std::string& path, const std::string& extension);
+// "\n" and "\r" as line breaks, "\t" as a tab, "\\" as a backslash; any
+// other backslash stays as it is.
 std::string Unescape(const std::string& text);
 
 [[noreturn]] void UsageError(const std::string& message);

@@ -23,8 +23,9 @@ std::vector<float> EvenTimes(int n) {
 
 void PlayTimeline(const CModuleHost& module, const std::string& effect, ResolvedText& text,
                   const CommonOptions& o, const std::vector<float>& times, const FrameSink& sink) {
-    TextStyle style{GlyphColour(o.backdrop, o.colour), o.align};
-    std::unique_ptr<CHostText> laid = LayOutText(*text.font, text.text, style);
+    std::unique_ptr<CHostText> laid =
+        LayOutFor(o.backdrop, *text.font, text.text, StyleOf(text, o, o.colour));
+    WarnMissingGlyphs(*laid, *text.font);
     laid->Place((o.backdrop.width - laid->Width()) / 2, (o.backdrop.height - laid->Height()) / 2);
     CFrameRenderer renderer(module, effect, *laid, o.backdrop, o.colour, o.playback);
     RgbaImage frame;
