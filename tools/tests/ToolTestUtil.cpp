@@ -19,7 +19,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "ImageFiles.h"
+#include "AtomicFiles.h"
 
 extern char** environ;
 
