@@ -74,6 +74,134 @@ DamageSummary Summarise(const DirtyRectList& damage) {
     return s;
 }
 
+// What every output of one run plays: the effect on the resolved text.
+struct Scene {
+    const CModuleHost& module;
+    std::string effect;
+    ResolvedText text;
+    CommonOptions options;
+};
+
+// --frames DIR: every frame as a PNG and a manifest of each frame's t and damage.
+class CFrameDir {
+public:
+    CFrameDir(const std::string& pathIn, const Scene& scene)
+        : path(pathIn), dir(pathIn, kFramesMarker, true) {
+        const CommonOptions& o = scene.options;
+        char line[160];
+        snprintf(line, sizeof(line),
+                 "# textfx render \"%s\" %s, %dx%d, %g fps\n# frame t rects union(top left bottom "
+                 "right)\n",
+                 scene.effect.c_str(), o.playback.directionFlag ? "entrance" : "exit",
+                 o.backdrop.width, o.backdrop.height, o.fps);
+        manifest = line;
+    }
+
+    void Add(size_t i, float t, const RgbaImage& frame, const DirtyRectList& damage) {
+        char name[32];
+        snprintf(name, sizeof(name), "frame-%04zu.png", i);
+        WriteWholeFile(dir.File(name), EncodePng(frame));
+        DamageSummary s = Summarise(damage);
+        char line[160];
+        snprintf(line, sizeof(line), "%zu %.6f %u %d %d %d %d\n", i, static_cast<double>(t),
+                 s.count, s.bounds.top, s.bounds.left, s.bounds.bottom, s.bounds.right);
+        manifest += line;
+        ++frames;
+    }
+
+    void Commit() {
+        WriteWholeFile(dir.File(kFramesMarker),
+                       std::vector<uint8_t>(manifest.begin(), manifest.end()));
+        dir.Commit();
+        printf("wrote %s (%zu frames)\n", path.c_str(), frames);
+    }
+
+private:
+    std::string path;
+    CAtomicDir dir;
+    std::string manifest;
+    size_t frames = 0;
+};
+
+// -o FILE.webp: the lossless looping animation.
+class CWebPFile {
+public:
+    CWebPFile(const std::string& pathIn, CAtomicFile& fileIn, const CommonOptions& o, int effort)
+        : path(pathIn), file(fileIn), width(o.backdrop.width), height(o.backdrop.height),
+          writer(o.backdrop.width, o.backdrop.height, WebPTiming{o.fps, o.hold}, effort) {}
+
+    void Add(const RgbaImage& frame) {
+        writer.Add(frame);
+        ++frames;
+    }
+
+    void Commit() {
+        std::vector<uint8_t> bytes = writer.Finish();
+        file.Write(bytes);
+        file.Commit();
+        printf("wrote %s (%zu frames, %dx%d, %zu bytes)\n", path.c_str(), frames, width, height,
+               bytes.size());
+    }
+
+private:
+    std::string path;
+    CAtomicFile& file;
+    int width;
+    int height;
+    CWebPAnimWriter writer;
+    size_t frames = 0;
+};
+
+// Plays the timeline once for the outputs that take every frame.
+void PlayOutputs(Scene& scene, CFrameDir* dir, CWebPFile* animation) {
+    if (dir == nullptr && animation == nullptr) {
+        return;
+    }
+    const int n = FrameCount(scene.options);
+    CProgress progress(static_cast<size_t>(n));
+    std::vector<float> times = EvenTimes(n);
+    PlayTimeline(scene.module, scene.effect, scene.text, scene.options, times,
+                 [&](size_t i, RgbaImage& frame, const DirtyRectList& d) {
+                     if (dir != nullptr) {
+                         dir->Add(i, times[i], frame, d);
+                     }
+                     if (animation != nullptr) {
+                         animation->Add(frame);
+                     }
+                     progress.Update(i + 1, scene.effect);
+                 });
+    if (dir != nullptr) {
+        dir->Commit();
+    }
+    if (animation != nullptr) {
+        animation->Commit();
+    }
+}
+
+// -o FILE.png: the frame at t, after the frames of the timeline before it.
+void WriteStill(Scene& scene, float still, const std::string& path, CAtomicFile& file) {
+    std::vector<float> times;
+    for (float t : EvenTimes(FrameCount(scene.options))) {
+        if (t < still) {
+            times.push_back(t);
+        }
+    }
+    times.push_back(still);
+    RgbaImage last;
+    PlayTimeline(scene.module, scene.effect, scene.text, scene.options, times,
+                 [&](size_t i, RgbaImage& frame, const DirtyRectList&) {
+                     if (i + 1 == times.size()) {
+                         last = frame;
+                     }
+                 });
+    std::vector<uint8_t> bytes = EncodePng(last);
+    file.Write(bytes);
+    file.Commit();
+    const Backdrop& b = scene.options.backdrop;
+    printf("wrote %s (t = %g, %dx%d, %zu bytes)\n", path.c_str(), static_cast<double>(still),
+           b.width, b.height, bytes.size());
+}
+
 } // namespace
 
 int RunRender(const std::vector<std::string>& argv) {
@@ -103,88 +231,25 @@ int RunRender(const std::vector<std::string>& argv) {
 
     std::unique_ptr<CModuleHost> module = LoadModule(o.modulePath);
     RequireEffect(*module, effect);
-    ResolvedText text = ResolveText(*module, effect, o);
-    WarnIfTooLarge(text, o, "render");
+    Scene scene{*module, effect, ResolveText(*module, effect, o), o};
+    WarnIfTooLarge(scene.text, o, "render");
 
     // Outputs are claimed before any work, so an unwritable path fails at once.
     std::unique_ptr<CAtomicFile> file;
     if (!output.empty()) {
         file = std::make_unique<CAtomicFile>(output);
     }
-    std::unique_ptr<CAtomicDir> dir;
+    std::unique_ptr<CFrameDir> dir;
     if (!framesDir.empty()) {
-        dir = std::make_unique<CAtomicDir>(framesDir, kFramesMarker, true);
+        dir = std::make_unique<CFrameDir>(framesDir, scene);
     }
-
-    const int n = FrameCount(o);
-    std::unique_ptr<CWebPAnimWriter> writer;
+    std::unique_ptr<CWebPFile> animation;
     if (webp) {
-        writer = std::make_unique<CWebPAnimWriter>(o.backdrop.width, o.backdrop.height,
-                                                   WebPTiming{o.fps, o.hold}, effort);
+        animation = std::make_unique<CWebPFile>(output, *file, o, effort);
     }
-    std::string manifest;
-    if (webp || dir) {
-        CProgress progress(static_cast<size_t>(n));
-        std::vector<float> times = EvenTimes(n);
-        char line[160];
-        snprintf(line, sizeof(line),
-                 "# textfx render \"%s\" %s, %dx%d, %g fps\n# frame t rects union(top left bottom "
-                 "right)\n",
-                 effect.c_str(), o.playback.directionFlag ? "entrance" : "exit", o.backdrop.width,
-                 o.backdrop.height, o.fps);
-        manifest = line;
-        PlayTimeline(*module, effect, text, o, times,
-                     [&](size_t i, RgbaImage& frame, const DirtyRectList& d) {
-                         if (dir) {
-                             char name[32];
-                             snprintf(name, sizeof(name), "frame-%04zu.png", i);
-                             WriteWholeFile(dir->File(name), EncodePng(frame));
-                             DamageSummary s = Summarise(d);
-                             snprintf(line, sizeof(line), "%zu %.6f %u %d %d %d %d\n", i, times[i],
-                                      s.count, s.bounds.top, s.bounds.left, s.bounds.bottom,
-                                      s.bounds.right);
-                             manifest += line;
-                         }
-                         if (writer) {
-                             writer->Add(frame);
-                         }
-                         progress.Update(i + 1, effect);
-                     });
-    }
-    if (dir) {
-        WriteWholeFile(dir->File(kFramesMarker),
-                       std::vector<uint8_t>(manifest.begin(), manifest.end()));
-        dir->Commit();
-        printf("wrote %s (%d frames)\n", framesDir.c_str(), n);
-    }
-    if (webp) {
-        std::vector<uint8_t> bytes = writer->Finish();
-        file->Write(bytes);
-        file->Commit();
-        printf("wrote %s (%d frames, %dx%d, %zu bytes)\n", output.c_str(), n, o.backdrop.width,
-               o.backdrop.height, bytes.size());
-    }
+    PlayOutputs(scene, dir.get(), animation.get());
     if (png) {
-        // The frames of the timeline before t, then t itself.
-        std::vector<float> times;
-        for (float t : EvenTimes(n)) {
-            if (t < still) {
-                times.push_back(t);
-            }
-        }
-        times.push_back(still);
-        RgbaImage last;
-        PlayTimeline(*module, effect, text, o, times,
-                     [&](size_t i, RgbaImage& frame, const DirtyRectList&) {
-                         if (i + 1 == times.size()) {
-                             last = frame;
-                         }
-                     });
-        std::vector<uint8_t> bytes = EncodePng(last);
-        file->Write(bytes);
-        file->Commit();
-        printf("wrote %s (t = %g, %dx%d, %zu bytes)\n", output.c_str(), static_cast<double>(still),
-               o.backdrop.width, o.backdrop.height, bytes.size());
+        WriteStill(scene, still, output, *file);
     }
     return 0;
 }
