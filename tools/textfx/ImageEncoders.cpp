@@ -53,7 +53,7 @@ CWebPAnimWriter::CWebPAnimWriter(int w, int h, const WebPTiming& timingIn, int e
     if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config)) {
         throw ToolError(kExitInternal, "libwebp version mismatch");
     }
-    options.anim_params.loop_count = 0;
+    options.anim_params.loop_count = timing.plays;
     options.allow_mixed = 0;
     options.minimize_size = 0;
     // Only the first frame is a key frame: the others are encoded as the

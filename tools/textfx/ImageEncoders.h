@@ -17,11 +17,12 @@ std::vector<uint8_t> EncodePng(const RgbaImage& image);
 struct WebPTiming {
     double fps = 30;
     double holdSeconds = 0; // extra time the last frame stays
+    int plays = 0;          // times the animation plays; 0 forever
 };
-// A looping animation, frame i shown from i / fps. effort 0 (fastest) to 100
-// (smallest); lossless either way, and colours under transparent pixels are
-// kept, so decoding gives back exactly the frames added. Frames are encoded
-// as they are added, so a long animation is never held in memory whole.
+// An animation (looping unless timing.plays says otherwise), frame i shown from i / fps. effort 0
+// (fastest) to 100 (smallest); lossless either way, and colours under transparent pixels are kept,
+// so decoding gives back exactly the frames added. Frames are encoded as they are added, so a long
+// animation is never held in memory whole.
 class CWebPAnimWriter {
 public:
     CWebPAnimWriter(int width, int height, const WebPTiming& timing, int effort);

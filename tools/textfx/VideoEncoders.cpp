@@ -1,0 +1,510 @@
+#include "VideoEncoders.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "AtomicFiles.h"
+#include "AvCheck.h"
+#include "GifPalette.h"
+#include "ImageEncoders.h"
+#include "ToolError.h"
+
+namespace tool {
+
+namespace {
+
+struct FormatRow {
+    OutputFormat format;
+    const char* name;      // --format and the extension
+    const char* extension; // a second extension, or null
+    const char* muxer;     // FFmpeg's muxer, or null
+    const char* encoder;
+    bool alpha;
+};
+
+const FormatRow kFormats[] = {
+    {OutputFormat::kPng, "png", nullptr, nullptr, "libpng", true},
+    {OutputFormat::kWebP, "webp", nullptr, nullptr, "libwebp", true},
+    {OutputFormat::kApng, "apng", nullptr, "apng", "apng", true},
+    {OutputFormat::kGif, "gif", nullptr, "gif", "gif", true},
+    {OutputFormat::kMp4, "mp4", nullptr, "mp4", "libx264", false},
+    {OutputFormat::kWebm, "webm", nullptr, "webm", "libvpx-vp9", true},
+    {OutputFormat::kMov, "mov", nullptr, "mov", "prores_ks", true},
+    {OutputFormat::kMkv, "mkv", nullptr, "matroska", "ffv1", true},
+};
+
+const FormatRow& RowOf(OutputFormat format) {
+    for (const FormatRow& r : kFormats) {
+        if (r.format == format) {
+            return r;
+        }
+    }
+    throw ToolError(kExitInternal, "unknown output format");
+}
+
+const AVCodec* FindEncoder(const std::string& name) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
+    if (codec == nullptr) {
+        throw ToolError(kExitOutput, "the installed FFmpeg libraries have no '" + name +
+                                         "' encoder (Debian's libavcodec59 has it)");
+    }
+    return codec;
+}
+
+// Straight colour over black: what an output without alpha shows.
+void OverBlack(const RgbaImage& in, RgbaImage* out) {
+    out->width = in.width;
+    out->height = in.height;
+    out->rgba.resize(in.rgba.size());
+    for (size_t i = 0; i < in.rgba.size(); i += 4) {
+        const unsigned a = in.rgba[i + 3];
+        for (int c = 0; c < 3; ++c) {
+            out->rgba[i + c] = static_cast<uint8_t>((in.rgba[i + c] * a + 127) / 255);
+        }
+        out->rgba[i + 3] = 255;
+    }
+}
+
+// One run of pixels (a row or a column, stride apart): each transparent
+// pixel takes the colour of the nearest visible one within reach, preferring
+// the earlier one on a tie.
+void BleedLine(uint8_t* p, int count, ptrdiff_t stride, int reach, std::vector<int>& distance) {
+    distance.assign(static_cast<size_t>(count), reach + 1);
+    std::vector<int> source(static_cast<size_t>(count), -1);
+    for (int pass = 0; pass < 2; ++pass) {
+        int last = -1;
+        for (int k = 0; k < count; ++k) {
+            const int i = pass == 0 ? k : count - 1 - k;
+            if (p[i * stride + 3] != 0) {
+                last = i;
+                continue;
+            }
+            if (last < 0) {
+                continue;
+            }
+            const int d = std::abs(i - last);
+            if (d <= reach && d < distance[static_cast<size_t>(i)]) {
+                distance[static_cast<size_t>(i)] = d;
+                source[static_cast<size_t>(i)] = last;
+            }
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const int s = source[static_cast<size_t>(i)];
+        if (s >= 0) {
+            std::memcpy(p + i * stride, p + s * stride, 3);
+        }
+    }
+}
+
+} // namespace
+
+const char* const kGifDithers[] = {"none",    "bayer",      "heckbert", "floyd_steinberg",
+                                   "sierra2", "sierra2_4a", nullptr};
+
+bool IsGifDither(const std::string& name) {
+    for (const char* const* d = kGifDithers; *d != nullptr; ++d) {
+        if (name == *d) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FormatFromName(const std::string& name, OutputFormat* format) {
+    for (const FormatRow& r : kFormats) {
+        if (name == r.name) {
+            *format = r.format;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FormatFromPath(const std::string& path, OutputFormat* format) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return false;
+    }
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return FormatFromName(ext, format);
+}
+
+const char* FormatName(OutputFormat format) { return RowOf(format).name; }
+
+bool FormatKeepsAlpha(OutputFormat format) { return RowOf(format).alpha; }
+
+const char* EncoderName(OutputFormat format) { return RowOf(format).encoder; }
+
+void RequireEncoder(const std::string& name) { FindEncoder(name); }
+
+void BleedUnderTransparent(RgbaImage& image, int reach) {
+    std::vector<int> scratch;
+    for (int y = 0; y < image.height; ++y) {
+        BleedLine(image.At(0, y), image.width, 4, reach, scratch);
+    }
+    // Columns see the rows' result, so corners are reached too; a pixel
+    // filled by its row keeps alpha 0 and is not taken as a source here.
+    for (int x = 0; x < image.width; ++x) {
+        BleedLine(image.At(x, 0), image.height, static_cast<ptrdiff_t>(image.width) * 4, reach,
+                  scratch);
+    }
+}
+
+namespace {
+
+// The WebP writer of ImageEncoders, writing its bytes at Finish.
+class CWebPWriter : public CAnimationWriter {
+public:
+    CWebPWriter(const AnimationSettings& s, const std::string& pathIn)
+        : path(pathIn),
+          writer(s.width, s.height, WebPTiming{s.fps, s.holdSeconds, s.plays}, s.effort) {}
+
+    void Add(const RgbaImage& frame) override {
+        writer.Add(frame);
+        ++frames;
+    }
+    void Finish() override { WriteWholeFile(path, writer.Finish()); }
+    int64_t FramesWritten() const override { return frames; }
+
+private:
+    std::string path;
+    CWebPAnimWriter writer;
+    int64_t frames = 0;
+};
+
+struct FormatContextDeleter {
+    void operator()(AVFormatContext* c) const {
+        if (c->pb != nullptr) {
+            avio_closep(&c->pb);
+        }
+        avformat_free_context(c);
+    }
+};
+struct CodecContextDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsDeleter {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+
+// One video stream through one FFmpeg encoder into one muxer.
+class CCodecWriter : public CAnimationWriter {
+public:
+    CCodecWriter(OutputFormat format, const AnimationSettings& s, const std::string& path);
+
+    int Passes() const override { return palette ? 2 : 1; }
+    void Add(const RgbaImage& frame) override;
+    void EndPass() override;
+    void Finish() override;
+    int64_t FramesWritten() const override { return nextPts; }
+
+private:
+    void Encode(AVFrame* frame);
+    AVFrame* Convert(const RgbaImage& frame);
+    void SetMuxerOptions(AVDictionary** options) const;
+
+    OutputFormat format;
+    AnimationSettings settings;
+    AVRational rate;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+    std::unique_ptr<AVFormatContext, FormatContextDeleter> mux;
+    std::unique_ptr<AVCodecContext, CodecContextDeleter> codec;
+    AVStream* stream = nullptr;
+    std::unique_ptr<SwsContext, SwsDeleter> sws;
+    FramePtr picture;
+    std::unique_ptr<AVPacket, PacketDeleter> packet;
+    std::unique_ptr<CGifPalette> palette;
+    RgbaImage scratch;
+    int pass = 0;
+    int64_t nextPts = 0;
+    bool headerWritten = false;
+};
+
+CCodecWriter::CCodecWriter(OutputFormat formatIn, const AnimationSettings& s,
+                           const std::string& path)
+    : format(formatIn), settings(s), rate(av_d2q(s.fps, 100000)) {
+    av_log_set_level(AV_LOG_ERROR);
+    const FormatRow& row = RowOf(format);
+    const AVCodec* encoder = FindEncoder(row.encoder);
+    const AVRational timeBase = av_inv_q(rate);
+
+    AVFormatContext* oc = nullptr;
+    AvCheck(avformat_alloc_output_context2(&oc, nullptr, row.muxer, path.c_str()), kExitInternal,
+            std::string("no ") + row.muxer + " muxer");
+    mux.reset(oc);
+    codec.reset(avcodec_alloc_context3(encoder));
+    packet.reset(av_packet_alloc());
+    picture.reset(av_frame_alloc());
+    if (!codec || !packet || !picture) {
+        throw ToolError(kExitInternal, "out of memory starting the encoder");
+    }
+    AVCodecContext* c = codec.get();
+    c->width = s.width;
+    c->height = s.height;
+    c->time_base = timeBase;
+    c->framerate = rate;
+    c->sample_aspect_ratio = AVRational{1, 1};
+    c->thread_count = std::max(1, s.threads);
+    AVDictionary* options = nullptr;
+    const bool yuv = format == OutputFormat::kMp4 || format == OutputFormat::kWebm ||
+                     format == OutputFormat::kMov;
+    switch (format) {
+    case OutputFormat::kMp4:
+        pixelFormat = AV_PIX_FMT_YUV420P;
+        av_dict_set_int(&options, "crf", s.quality, 0);
+        av_dict_set(&options, "preset", "medium", 0);
+        break;
+    case OutputFormat::kWebm:
+        pixelFormat = s.transparent ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
+        c->bit_rate = 0; // constant quality
+        av_dict_set_int(&options, "crf", s.quality, 0);
+        av_dict_set(&options, "deadline", "good", 0);
+        av_dict_set(&options, "cpu-used", "4", 0);
+        av_dict_set(&options, "row-mt", "1", 0);
+        av_dict_set(&options, "tile-columns", "2", 0);
+        break;
+    case OutputFormat::kMov:
+        pixelFormat = s.transparent ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV444P10LE;
+        av_opt_set(c->priv_data, "profile", "4444", 0);
+        break;
+    case OutputFormat::kMkv:
+        pixelFormat = AV_PIX_FMT_BGRA; // FFV1's RGBA, stored losslessly
+        c->level = 3;                  // slices, so frames encode on several threads
+        av_dict_set(&options, "slicecrc", "1", 0);
+        break;
+    case OutputFormat::kApng:
+        pixelFormat = AV_PIX_FMT_RGBA;
+        break;
+    case OutputFormat::kGif:
+        pixelFormat = AV_PIX_FMT_PAL8;
+        palette =
+            std::make_unique<CGifPalette>(s.width, s.height, timeBase, s.transparent, s.dither);
+        break;
+    default:
+        throw ToolError(kExitInternal, "not an FFmpeg output");
+    }
+    c->pix_fmt = pixelFormat;
+    if (yuv) {
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_BT709;
+        c->colorspace = AVCOL_SPC_BT709;
+        c->color_range = AVCOL_RANGE_MPEG;
+    } else if (format == OutputFormat::kMkv) {
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_IEC61966_2_1;
+        c->colorspace = AVCOL_SPC_RGB;
+        c->color_range = AVCOL_RANGE_JPEG;
+    }
+    if (mux->oformat->flags & AVFMT_GLOBALHEADER) {
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    int err = avcodec_open2(c, encoder, &options);
+    av_dict_free(&options);
+    AvCheck(err, kExitInternal, std::string("the ") + row.encoder + " encoder does not start");
+
+    stream = avformat_new_stream(oc, nullptr);
+    if (stream == nullptr) {
+        throw ToolError(kExitInternal, "out of memory starting the muxer");
+    }
+    stream->time_base = timeBase;
+    stream->avg_frame_rate = rate;
+    stream->r_frame_rate = rate;
+    AvCheck(avcodec_parameters_from_context(stream->codecpar, c), kExitInternal, "stream setup");
+    if (format == OutputFormat::kWebm && s.transparent) {
+        av_dict_set(&stream->metadata, "alpha_mode", "1", 0);
+    }
+
+    if (yuv) {
+        sws.reset(sws_getContext(s.width, s.height, AV_PIX_FMT_RGBA, s.width, s.height, pixelFormat,
+                                 SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                                 nullptr, nullptr));
+        if (!sws) {
+            throw ToolError(kExitInternal, "no colour conversion to the encoder's pixels");
+        }
+        // Full-range RGB in, BT.709 limited-range YUV out.
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(sws.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    }
+    picture->format = pixelFormat;
+    picture->width = s.width;
+    picture->height = s.height;
+    // Some encoders (ProRes) write the tags of the frames, not of the stream.
+    picture->color_primaries = c->color_primaries;
+    picture->color_trc = c->color_trc;
+    picture->colorspace = c->colorspace;
+    picture->color_range = c->color_range;
+    if (pixelFormat != AV_PIX_FMT_PAL8) {
+        AvCheck(av_frame_get_buffer(picture.get(), 0), kExitInternal, "frame buffer");
+    }
+
+    AvCheck(avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE), kExitOutput,
+            "cannot write '" + path + "'");
+    AVDictionary* muxOptions = nullptr;
+    SetMuxerOptions(&muxOptions);
+    err = avformat_write_header(oc, &muxOptions);
+    av_dict_free(&muxOptions);
+    AvCheck(err, kExitOutput, "cannot start the file");
+    headerWritten = true;
+}
+
+void CCodecWriter::SetMuxerOptions(AVDictionary** options) const {
+    const AnimationSettings& s = settings;
+    if (format == OutputFormat::kGif) {
+        // GIF counts repetitions after the first play (-1: play once).
+        av_dict_set_int(options, "loop", s.plays == 0 ? 0 : s.plays - 1, 0);
+    } else if (format == OutputFormat::kApng) {
+        av_dict_set_int(options, "plays", s.plays, 0);
+    } else if (format == OutputFormat::kMp4) {
+        // The index first, so a browser can start playing before the end arrives.
+        av_dict_set(options, "movflags", "+faststart+write_colr", 0);
+    } else if (format == OutputFormat::kMov) {
+        av_dict_set(options, "movflags", "+write_colr", 0);
+    }
+}
+
+AVFrame* CCodecWriter::Convert(const RgbaImage& in) {
+    const RgbaImage* src = &in;
+    if (settings.transparent && !FormatKeepsAlpha(format)) {
+        OverBlack(in, &scratch);
+        src = &scratch;
+    } else if (settings.transparent && sws) {
+        scratch = in;
+        BleedUnderTransparent(scratch, 4);
+        src = &scratch;
+    }
+    AvCheck(av_frame_make_writable(picture.get()), kExitInternal, "frame buffer");
+    AVFrame* f = picture.get();
+    if (sws) {
+        const uint8_t* planes[1] = {src->rgba.data()};
+        const int strides[1] = {src->width * 4};
+        sws_scale(sws.get(), planes, strides, 0, src->height, f->data, f->linesize);
+    } else {
+        const bool swap = pixelFormat == AV_PIX_FMT_BGRA;
+        for (int y = 0; y < src->height; ++y) {
+            const uint8_t* s = src->At(0, y);
+            uint8_t* d = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
+            if (!swap) {
+                std::memcpy(d, s, static_cast<size_t>(src->width) * 4);
+                continue;
+            }
+            for (int x = 0; x < src->width; ++x) {
+                d[4 * x] = s[4 * x + 2];
+                d[4 * x + 1] = s[4 * x + 1];
+                d[4 * x + 2] = s[4 * x];
+                d[4 * x + 3] = s[4 * x + 3];
+            }
+        }
+    }
+    return f;
+}
+
+void CCodecWriter::Add(const RgbaImage& frame) {
+    if (frame.width != settings.width || frame.height != settings.height) {
+        throw ToolError(kExitInternal, "encoding failed: frames differ in size");
+    }
+    if (palette && pass == 0) {
+        palette->Collect(frame);
+        return;
+    }
+    if (palette) {
+        palette->Map(frame, [this](AVFrame* mapped) { Encode(mapped); });
+        return;
+    }
+    Encode(Convert(frame));
+}
+
+void CCodecWriter::EndPass() {
+    if (palette && pass == 0) {
+        palette->EndCollect();
+    }
+    ++pass;
+}
+
+void CCodecWriter::Encode(AVFrame* frame) {
+    if (frame != nullptr) {
+        frame->pts = nextPts++;
+    }
+    AvCheck(avcodec_send_frame(codec.get(), frame), kExitInternal,
+            std::string(RowOf(format).encoder) + " encoding failed");
+    for (;;) {
+        int r = avcodec_receive_packet(codec.get(), packet.get());
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
+            return;
+        }
+        AvCheck(r, kExitInternal, std::string(RowOf(format).encoder) + " encoding failed");
+        if (packet->duration == 0) {
+            packet->duration = 1; // every frame lasts one tick of the frame rate
+        }
+        av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        AvCheck(av_interleaved_write_frame(mux.get(), packet.get()), kExitOutput, "cannot write");
+    }
+}
+
+void CCodecWriter::Finish() {
+    if (palette) {
+        palette->EndMap([this](AVFrame* mapped) { Encode(mapped); });
+    }
+    if (nextPts == 0) {
+        throw ToolError(kExitInternal, "no frame to encode");
+    }
+    if (!palette && format != OutputFormat::kApng) {
+        // Video keeps its frame rate: the hold is the last frame again.
+        const int64_t holdFrames = std::llround(settings.holdSeconds * av_q2d(rate));
+        for (int64_t i = 0; i < holdFrames; ++i) {
+            Encode(picture.get());
+        }
+    }
+    if (format == OutputFormat::kGif || format == OutputFormat::kApng) {
+        // The hold is a longer last frame, set once the frame count is known.
+        const int64_t n = nextPts;
+        const double fps = av_q2d(rate);
+        if (format == OutputFormat::kGif) {
+            // Frames start on whole centiseconds (the muxer rounds each start),
+            // so the last one ends where the clip should.
+            const int64_t end = std::llround((n / fps + settings.holdSeconds) * 100);
+            const int64_t lastStart = av_rescale_q(n - 1, codec->time_base, AVRational{1, 100});
+            av_opt_set_int(mux->priv_data, "final_delay", end - lastStart, 0);
+        } else {
+            AVRational last = av_add_q(av_inv_q(rate), av_d2q(settings.holdSeconds, 100000));
+            av_opt_set_q(mux->priv_data, "final_delay", last, 0);
+        }
+    }
+    Encode(nullptr);
+    AvCheck(av_write_trailer(mux.get()), kExitOutput, "cannot complete the file");
+    AvCheck(avio_closep(&mux->pb), kExitOutput, "cannot write the file");
+}
+
+} // namespace
+
+std::unique_ptr<CAnimationWriter> MakeAnimationWriter(OutputFormat format,
+                                                      const AnimationSettings& settings,
+                                                      const std::string& path) {
+    if (format == OutputFormat::kWebP) {
+        return std::make_unique<CWebPWriter>(settings, path);
+    }
+    return std::make_unique<CCodecWriter>(format, settings, path);
+}
+
+} // namespace tool
