@@ -74,24 +74,22 @@ void OverBlack(const RgbaImage& in, RgbaImage* out) {
     }
 }
 
-// One run of pixels (a row or a column, stride apart): each transparent
-// pixel takes the colour of the nearest visible one within reach, preferring
-// the earlier one on a tie.
-void BleedLine(uint8_t* p, int count, ptrdiff_t stride, int reach, std::vector<int>& distance) {
-    distance.assign(static_cast<size_t>(count), reach + 1);
-    std::vector<int> source(static_cast<size_t>(count), -1);
+// One run of pixels (a row or a column, stride apart; known one flag a
+// pixel, step apart): each pixel without a colour of its own takes that of
+// the nearest one with a colour within reach, the earlier one on a tie.
+void BleedLine(uint8_t* p, ptrdiff_t stride, uint8_t* known, ptrdiff_t step, int count, int reach,
+               std::vector<int>& source) {
+    source.assign(static_cast<size_t>(count), -1);
+    std::vector<int> distance(static_cast<size_t>(count), reach + 1);
     for (int pass = 0; pass < 2; ++pass) {
         int last = -1;
         for (int k = 0; k < count; ++k) {
             const int i = pass == 0 ? k : count - 1 - k;
-            if (p[i * stride + 3] != 0) {
+            if (known[i * step]) {
                 last = i;
                 continue;
             }
-            if (last < 0) {
-                continue;
-            }
-            const int d = std::abs(i - last);
+            const int d = last < 0 ? reach + 1 : std::abs(i - last);
             if (d <= reach && d < distance[static_cast<size_t>(i)]) {
                 distance[static_cast<size_t>(i)] = d;
                 source[static_cast<size_t>(i)] = last;
@@ -104,6 +102,50 @@ void BleedLine(uint8_t* p, int count, ptrdiff_t stride, int reach, std::vector<i
             std::memcpy(p + i * stride, p + s * stride, 3);
         }
     }
+    for (int i = 0; i < count; ++i) {
+        if (source[static_cast<size_t>(i)] >= 0) {
+            known[i * step] = 1;
+        }
+    }
+}
+
+// An option the codec or muxer did not take is a mistake here, not a
+// setting to ignore quietly.
+void RequireAllTaken(AVDictionary** options, const char* who) {
+    const AVDictionaryEntry* left = av_dict_get(*options, "", nullptr, AV_DICT_IGNORE_SUFFIX);
+    std::string name = left != nullptr ? left->key : "";
+    av_dict_free(options);
+    if (!name.empty()) {
+        throw ToolError(kExitInternal,
+                        std::string(who) + " does not take the option '" + name + "'");
+    }
+}
+
+// Removes the NETSCAPE2.0 block (the loop count) that follows the header and
+// global colour table of a GIF file, so the animation plays once.
+void RemoveGifLoopCount(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        uint8_t buf[1 << 16];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
+            bytes.insert(bytes.end(), buf, buf + n);
+        }
+        fclose(f);
+    }
+    static const uint8_t kBlock[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S',  'C',
+                                     'A',  'P',  'E',  '2', '.', '0', 0x03, 0x01};
+    const size_t blockSize = sizeof(kBlock) + 3; // the count and the terminator
+    size_t at = 13;
+    if (bytes.size() > 10 && (bytes[10] & 0x80)) {
+        at += 3 * (size_t{2} << (bytes[10] & 7));
+    }
+    if (bytes.size() < at + blockSize || std::memcmp(&bytes[at], kBlock, sizeof(kBlock)) != 0) {
+        throw ToolError(kExitInternal, "the GIF has no loop count where one was expected");
+    }
+    bytes.erase(bytes.begin() + static_cast<ptrdiff_t>(at),
+                bytes.begin() + static_cast<ptrdiff_t>(at + blockSize));
+    WriteWholeFile(path, bytes);
 }
 
 } // namespace
@@ -151,15 +193,19 @@ const char* EncoderName(OutputFormat format) { return RowOf(format).encoder; }
 void RequireEncoder(const std::string& name) { FindEncoder(name); }
 
 void BleedUnderTransparent(RgbaImage& image, int reach) {
-    std::vector<int> scratch;
-    for (int y = 0; y < image.height; ++y) {
-        BleedLine(image.At(0, y), image.width, 4, reach, scratch);
+    const int w = image.width, h = image.height;
+    std::vector<uint8_t> known(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < known.size(); ++i) {
+        known[i] = image.rgba[4 * i + 3] != 0;
     }
-    // Columns see the rows' result, so corners are reached too; a pixel
-    // filled by its row keeps alpha 0 and is not taken as a source here.
-    for (int x = 0; x < image.width; ++x) {
-        BleedLine(image.At(x, 0), image.height, static_cast<ptrdiff_t>(image.width) * 4, reach,
-                  scratch);
+    std::vector<int> scratch;
+    for (int y = 0; y < h; ++y) {
+        BleedLine(image.At(0, y), 4, &known[static_cast<size_t>(y) * w], 1, w, reach, scratch);
+    }
+    // The columns start from the rows' result, so the corners are reached too.
+    for (int x = 0; x < w; ++x) {
+        BleedLine(image.At(x, 0), static_cast<ptrdiff_t>(w) * 4, &known[static_cast<size_t>(x)], w,
+                  h, reach, scratch);
     }
 }
 
@@ -320,7 +366,7 @@ CCodecWriter::CCodecWriter(OutputFormat formatIn, const AnimationSettings& s,
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
     int err = avcodec_open2(c, encoder, &options);
-    av_dict_free(&options);
+    RequireAllTaken(&options, row.encoder);
     AvCheck(err, kExitInternal, std::string("the ") + row.encoder + " encoder does not start");
 
     stream = avformat_new_stream(oc, nullptr);
@@ -363,7 +409,7 @@ CCodecWriter::CCodecWriter(OutputFormat formatIn, const AnimationSettings& s,
     AVDictionary* muxOptions = nullptr;
     SetMuxerOptions(&muxOptions);
     err = avformat_write_header(oc, &muxOptions);
-    av_dict_free(&muxOptions);
+    RequireAllTaken(&muxOptions, row.muxer);
     AvCheck(err, kExitOutput, "cannot start the file");
     headerWritten = true;
 }
@@ -371,8 +417,10 @@ CCodecWriter::CCodecWriter(OutputFormat formatIn, const AnimationSettings& s,
 void CCodecWriter::SetMuxerOptions(AVDictionary** options) const {
     const AnimationSettings& s = settings;
     if (format == OutputFormat::kGif) {
-        // GIF counts repetitions after the first play (-1: play once).
-        av_dict_set_int(options, "loop", s.plays == 0 ? 0 : s.plays - 1, 0);
+        // GIF counts repetitions after the first play. This muxer cannot
+        // leave the count out, which is how a GIF says "play once", so
+        // Finish takes it out of the file.
+        av_dict_set_int(options, "loop", s.plays <= 1 ? 0 : s.plays - 1, 0);
     } else if (format == OutputFormat::kApng) {
         av_dict_set_int(options, "plays", s.plays, 0);
     } else if (format == OutputFormat::kMp4) {
@@ -494,6 +542,9 @@ void CCodecWriter::Finish() {
     Encode(nullptr);
     AvCheck(av_write_trailer(mux.get()), kExitOutput, "cannot complete the file");
     AvCheck(avio_closep(&mux->pb), kExitOutput, "cannot write the file");
+    if (format == OutputFormat::kGif && settings.plays == 1) {
+        RemoveGifLoopCount(mux->url);
+    }
 }
 
 } // namespace
