@@ -20,6 +20,8 @@ public:
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
     void Write(const std::vector<uint8_t>& bytes);
+    // The temporary file, for writers that open it by name themselves.
+    const std::string& TempPath() const { return temp; }
     void Commit();
 
 private:
