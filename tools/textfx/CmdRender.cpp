@@ -215,19 +215,30 @@ private:
     size_t frames = 0;
 };
 
-// -o FILE in one of the animation formats.
+// -o FILE in one of the animation formats. Frames are encoded on a thread
+// of their own, in order, while the main thread draws the next ones.
 class CAnimationFile {
 public:
     CAnimationFile(const std::string& pathIn, CAtomicFile& fileIn, OutputFormat format,
                    const AnimationSettings& s)
         : path(pathIn), file(fileIn), settings(s),
-          writer(MakeAnimationWriter(format, s, fileIn.TempPath())) {}
+          writer(MakeAnimationWriter(format, s, fileIn.TempPath())), encoder(1, kQueued) {}
 
     int Passes() const { return writer->Passes(); }
-    void Add(const RgbaImage& frame) { writer->Add(frame); }
-    void EndPass() { writer->EndPass(); }
+
+    void Add(const RgbaImage& frame) {
+        encoder.RethrowFailure();
+        auto copy = std::make_shared<RgbaImage>(frame);
+        encoder.Submit([this, copy] { writer->Add(*copy); });
+    }
+
+    void EndPass() {
+        encoder.Wait();
+        writer->EndPass();
+    }
 
     void Commit() {
+        encoder.Wait();
         writer->Finish();
         struct stat st;
         const long long bytes = stat(file.TempPath().c_str(), &st) == 0 ? st.st_size : -1;
@@ -238,10 +249,14 @@ public:
     }
 
 private:
+    // Frames drawn ahead of the encoder: enough to ride out its uneven pace.
+    static constexpr size_t kQueued = 3;
+
     std::string path;
     CAtomicFile& file;
     AnimationSettings settings;
     std::unique_ptr<CAnimationWriter> writer;
+    CWorkPool encoder; // after writer: its job ends before the writer goes
 };
 
 // Plays the frames once for the outputs that take every frame, and again for

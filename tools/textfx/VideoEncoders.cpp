@@ -279,6 +279,7 @@ private:
     AVStream* stream = nullptr;
     std::unique_ptr<SwsContext, SwsDeleter> sws;
     FramePtr picture;
+    FramePtr rgbaFrame; // the frame being converted, its pixels borrowed
     std::unique_ptr<AVPacket, PacketDeleter> packet;
     std::unique_ptr<CGifPalette> palette;
     RgbaImage scratch;
@@ -302,7 +303,8 @@ CCodecWriter::CCodecWriter(OutputFormat formatIn, const AnimationSettings& s,
     codec.reset(avcodec_alloc_context3(encoder));
     packet.reset(av_packet_alloc());
     picture.reset(av_frame_alloc());
-    if (!codec || !packet || !picture) {
+    rgbaFrame.reset(av_frame_alloc());
+    if (!codec || !packet || !picture || !rgbaFrame) {
         throw ToolError(kExitInternal, "out of memory starting the encoder");
     }
     AVCodecContext* c = codec.get();
@@ -325,8 +327,10 @@ CCodecWriter::CCodecWriter(OutputFormat formatIn, const AnimationSettings& s,
         pixelFormat = s.transparent ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
         c->bit_rate = 0; // constant quality
         av_dict_set_int(&options, "crf", s.quality, 0);
-        av_dict_set(&options, "deadline", "good", 0);
-        av_dict_set(&options, "cpu-used", "4", 0);
+        // Realtime speed 6: at 1080p about four times the "good" speed 4 for
+        // a file some 8% larger.
+        av_dict_set(&options, "deadline", "realtime", 0);
+        av_dict_set(&options, "cpu-used", "6", 0);
         av_dict_set(&options, "row-mt", "1", 0);
         av_dict_set(&options, "tile-columns", "2", 0);
         break;
@@ -337,6 +341,7 @@ CCodecWriter::CCodecWriter(OutputFormat formatIn, const AnimationSettings& s,
     case OutputFormat::kMkv:
         pixelFormat = AV_PIX_FMT_BGRA; // FFV1's RGBA, stored losslessly
         c->level = 3;                  // slices, so frames encode on several threads
+        c->slices = 16;
         av_dict_set(&options, "slicecrc", "1", 0);
         break;
     case OutputFormat::kApng:
@@ -382,16 +387,30 @@ CCodecWriter::CCodecWriter(OutputFormat formatIn, const AnimationSettings& s,
     }
 
     if (yuv) {
-        sws.reset(sws_getContext(s.width, s.height, AV_PIX_FMT_RGBA, s.width, s.height, pixelFormat,
-                                 SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
-                                 nullptr, nullptr));
+        // Converted in slices on the encoder's threads: at 1080p the
+        // conversion costs about as much as drawing the frame.
+        sws.reset(sws_alloc_context());
         if (!sws) {
-            throw ToolError(kExitInternal, "no colour conversion to the encoder's pixels");
+            throw ToolError(kExitInternal, "out of memory starting the colour conversion");
         }
+        SwsContext* z = sws.get();
+        av_opt_set_int(z, "srcw", s.width, 0);
+        av_opt_set_int(z, "srch", s.height, 0);
+        av_opt_set_int(z, "src_format", AV_PIX_FMT_RGBA, 0);
+        av_opt_set_int(z, "dstw", s.width, 0);
+        av_opt_set_int(z, "dsth", s.height, 0);
+        av_opt_set_int(z, "dst_format", pixelFormat, 0);
+        av_opt_set_int(z, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
+        av_opt_set_int(z, "threads", std::max(1, s.threads), 0);
+        AvCheck(sws_init_context(z, nullptr, nullptr), kExitInternal,
+                "no colour conversion to the encoder's pixels");
         // Full-range RGB in, BT.709 limited-range YUV out.
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
         sws_setColorspaceDetails(sws.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
     }
+    rgbaFrame->format = AV_PIX_FMT_RGBA;
+    rgbaFrame->width = s.width;
+    rgbaFrame->height = s.height;
     picture->format = pixelFormat;
     picture->width = s.width;
     picture->height = s.height;
@@ -444,9 +463,10 @@ AVFrame* CCodecWriter::Convert(const RgbaImage& in) {
     AvCheck(av_frame_make_writable(picture.get()), kExitInternal, "frame buffer");
     AVFrame* f = picture.get();
     if (sws) {
-        const uint8_t* planes[1] = {src->rgba.data()};
-        const int strides[1] = {src->width * 4};
-        sws_scale(sws.get(), planes, strides, 0, src->height, f->data, f->linesize);
+        rgbaFrame->data[0] = const_cast<uint8_t*>(src->rgba.data());
+        rgbaFrame->linesize[0] = src->width * 4;
+        AvCheck(sws_scale_frame(sws.get(), f, rgbaFrame.get()), kExitInternal,
+                "colour conversion failed");
     } else {
         const bool swap = pixelFormat == AV_PIX_FMT_BGRA;
         for (int y = 0; y < src->height; ++y) {
