@@ -71,13 +71,22 @@ AVFilterGraph* NewGraph() {
 CGifPalette::CGifPalette(int w, int h, AVRational tb, bool transparentIn,
                          const std::string& ditherIn)
     : width(w), height(h), timeBase(tb), transparent(transparentIn), dither(ditherIn) {
+    try {
+        BuildStatsGraph();
+    } catch (...) {
+        Free();
+        throw;
+    }
+}
+
+void CGifPalette::BuildStatsGraph() {
     scratch = av_frame_alloc();
     palette = av_frame_alloc();
     statsGraph = NewGraph();
     if (scratch == nullptr || palette == nullptr) {
         throw ToolError(kExitInternal, "out of memory building the GIF palette");
     }
-    statsIn = AddSource(statsGraph, "in", w, h, "rgba", tb);
+    statsIn = AddSource(statsGraph, "in", width, height, "rgba", timeBase);
     AVFilterContext* gen = AddFilter(statsGraph, "palettegen", "palettegen",
                                      {{"stats_mode", "full"},
                                       {"max_colors", "256"},
@@ -88,7 +97,9 @@ CGifPalette::CGifPalette(int w, int h, AVRational tb, bool transparentIn,
     AvCheck(avfilter_graph_config(statsGraph, nullptr), kExitInternal, "GIF palette graph");
 }
 
-CGifPalette::~CGifPalette() {
+CGifPalette::~CGifPalette() { Free(); }
+
+void CGifPalette::Free() {
     avfilter_graph_free(&statsGraph);
     avfilter_graph_free(&mapGraph);
     av_frame_free(&palette);
@@ -120,6 +131,13 @@ void CGifPalette::Collect(const RgbaImage& frame) {
     int err = av_buffersrc_add_frame(statsIn, f);
     av_frame_free(&f);
     AvCheck(err, kExitInternal, "GIF palette statistics");
+    // Asking the sink runs the graph: otherwise every frame would wait in
+    // the link until the end, the whole clip in memory. The palette comes
+    // only at the end, so the answer is "not yet".
+    err = av_buffersink_get_frame(statsOut, palette);
+    if (err != AVERROR(EAGAIN)) {
+        AvCheck(err < 0 ? err : AVERROR_BUG, kExitInternal, "GIF palette statistics");
+    }
 }
 
 void CGifPalette::EndCollect() {

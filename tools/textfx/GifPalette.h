@@ -39,6 +39,8 @@ public:
     void EndMap(const Sink& out);
 
 private:
+    void BuildStatsGraph();
+    void Free();
     AVFrame* Wrap(const RgbaImage& frame);
     void Drain(const Sink& out);
 
