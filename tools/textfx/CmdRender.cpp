@@ -56,10 +56,14 @@ const char* const kAbout =
     "  .mov   ProRes 4444 with alpha       .mkv   FFV1 RGBA, lossless\n"
     "Video is BT.709, limited range, and tagged so.\n";
 
-std::string DitherNames() {
+// "none, bayer, ..."; after '\n' when breakAfterFirst, for the help.
+std::string DitherNames(bool breakAfterFirst = false) {
     std::string names;
     for (const char* const* d = kGifDithers; *d != nullptr; ++d) {
-        names += (names.empty() ? "" : ", ") + std::string(*d);
+        names += (names.empty()                             ? ""
+                  : d == kGifDithers + 1 && breakAfterFirst ? ",\n"
+                                                            : ", ") +
+                 std::string(*d);
     }
     return names;
 }
@@ -97,7 +101,7 @@ void AddRenderOptions(COptionTable& t, RenderOptions* r) {
                   std::to_string(r->quality) + ")",
               0, 51, &r->quality, e);
     t.Value(
-        "--dither", "MODE", "GIF dithering: " + DitherNames() + "\n(default none)",
+        "--dither", "MODE", "GIF dithering (default none): " + DitherNames(true),
         [r](const std::string& v) {
             if (!IsGifDither(v)) {
                 UsageError("--dither: '" + v + "' is not one of " + DitherNames());
