@@ -172,7 +172,8 @@ void PlayFrames(Scene& s, const ClipSink& sink) {
 class CFrameDir {
 public:
     CFrameDir(const std::string& pathIn, const Scene& scene, int jobs)
-        : path(pathIn), dir(pathIn, kFramesMarker, true), pool(jobs, static_cast<size_t>(2 * jobs)) {
+        : path(pathIn), dir(pathIn, kFramesMarker, true),
+          pool(jobs, static_cast<size_t>(2 * jobs)) {
         const CommonOptions& o = scene.options;
         std::string what = o.playback.directionFlag ? "entrance" : "exit";
         if (scene.isClip) {
@@ -232,8 +233,10 @@ public:
 
     void Add(const RgbaImage& frame) {
         encoder.RethrowFailure();
+        // The main thread prepares while the encoding thread encodes.
         auto copy = std::make_shared<RgbaImage>(frame);
-        encoder.Submit([this, copy] { writer->Add(*copy); });
+        writer->Prepare(*copy);
+        encoder.Submit([this, copy] { writer->AddPrepared(*copy); });
     }
 
     void EndPass() {

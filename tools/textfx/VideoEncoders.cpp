@@ -61,50 +61,42 @@ const AVCodec* FindEncoder(const std::string& name) {
 }
 
 // Straight colour over black: what an output without alpha shows.
-void OverBlack(const RgbaImage& in, RgbaImage* out) {
-    out->width = in.width;
-    out->height = in.height;
-    out->rgba.resize(in.rgba.size());
-    for (size_t i = 0; i < in.rgba.size(); i += 4) {
-        const unsigned a = in.rgba[i + 3];
+void OverBlack(RgbaImage& image) {
+    for (size_t i = 0; i < image.rgba.size(); i += 4) {
+        const unsigned a = image.rgba[i + 3];
         for (int c = 0; c < 3; ++c) {
-            out->rgba[i + c] = static_cast<uint8_t>((in.rgba[i + c] * a + 127) / 255);
+            image.rgba[i + c] = static_cast<uint8_t>((image.rgba[i + c] * a + 127) / 255);
         }
-        out->rgba[i + 3] = 255;
+        image.rgba[i + 3] = 255;
     }
 }
 
-// One run of pixels (a row or a column, stride apart; known one flag a
-// pixel, step apart): each pixel without a colour of its own takes that of
-// the nearest one with a colour within reach, the earlier one on a tie.
-void BleedLine(uint8_t* p, ptrdiff_t stride, uint8_t* known, ptrdiff_t step, int count, int reach,
-               std::vector<int>& source) {
-    source.assign(static_cast<size_t>(count), -1);
-    std::vector<int> distance(static_cast<size_t>(count), reach + 1);
-    for (int pass = 0; pass < 2; ++pass) {
-        int last = -1;
-        for (int k = 0; k < count; ++k) {
-            const int i = pass == 0 ? k : count - 1 - k;
-            if (known[i * step]) {
-                last = i;
-                continue;
-            }
-            const int d = last < 0 ? reach + 1 : std::abs(i - last);
-            if (d <= reach && d < distance[static_cast<size_t>(i)]) {
-                distance[static_cast<size_t>(i)] = d;
-                source[static_cast<size_t>(i)] = last;
-            }
+// One row: each pixel without a colour (known 0) takes that of the nearest
+// pixel with one within reach, the left one on a tie; coloured says which
+// pixels have a colour afterwards.
+void BleedRow(uint8_t* row, const uint8_t* known, uint8_t* coloured, int width, int reach,
+              std::vector<int>& left) {
+    left.assign(static_cast<size_t>(width), -1);
+    for (int x = 0, last = -1; x < width; ++x) {
+        if (known[x]) {
+            last = x;
+        } else if (last >= 0 && x - last <= reach) {
+            left[static_cast<size_t>(x)] = last;
         }
     }
-    for (int i = 0; i < count; ++i) {
-        const int s = source[static_cast<size_t>(i)];
-        if (s >= 0) {
-            std::memcpy(p + i * stride, p + s * stride, 3);
+    for (int x = width - 1, next = -1; x >= 0; --x) {
+        coloured[x] = known[x];
+        if (known[x]) {
+            next = x;
+            continue;
         }
-    }
-    for (int i = 0; i < count; ++i) {
-        if (source[static_cast<size_t>(i)] >= 0) {
-            known[i * step] = 1;
+        int from = left[static_cast<size_t>(x)];
+        if (next >= 0 && next - x <= reach && (from < 0 || next - x < x - from)) {
+            from = next;
+        }
+        if (from >= 0) {
+            std::memcpy(row + 4 * x, row + 4 * from, 3);
+            coloured[x] = 1;
         }
     }
 }
@@ -194,18 +186,58 @@ void RequireEncoder(const std::string& name) { FindEncoder(name); }
 
 void BleedUnderTransparent(RgbaImage& image, int reach) {
     const int w = image.width, h = image.height;
-    std::vector<uint8_t> known(static_cast<size_t>(w) * h);
-    for (size_t i = 0; i < known.size(); ++i) {
-        known[i] = image.rgba[4 * i + 3] != 0;
+    const size_t n = static_cast<size_t>(w) * h;
+    // Text covers a small part of most frames: rows with nothing visible
+    // near them are skipped whole.
+    std::vector<uint8_t> known(n), coloured(n);
+    std::vector<uint8_t> rowHas(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* alpha = image.At(0, y) + 3;
+        uint8_t* k = &known[static_cast<size_t>(y) * w];
+        uint8_t any = 0;
+        for (int x = 0; x < w; ++x) {
+            k[x] = alpha[4 * x] != 0;
+            any |= k[x];
+        }
+        rowHas[static_cast<size_t>(y)] = any;
     }
     std::vector<int> scratch;
     for (int y = 0; y < h; ++y) {
-        BleedLine(image.At(0, y), 4, &known[static_cast<size_t>(y) * w], 1, w, reach, scratch);
+        if (rowHas[static_cast<size_t>(y)]) {
+            const size_t at = static_cast<size_t>(y) * w;
+            BleedRow(image.At(0, y), &known[at], &coloured[at], w, reach, scratch);
+        }
     }
-    // The columns start from the rows' result, so the corners are reached too.
-    for (int x = 0; x < w; ++x) {
-        BleedLine(image.At(x, 0), static_cast<ptrdiff_t>(w) * 4, &known[static_cast<size_t>(x)], w,
-                  h, reach, scratch);
+    // The columns start from the rows' result, so the corners are reached
+    // too; their sources are only pixels coloured by now, so the fill never
+    // reaches further than reach along a column. Rows are walked in order,
+    // looking up and down, which keeps to whole cache lines.
+    for (int y = 0; y < h; ++y) {
+        bool near = false;
+        for (int d = -reach; d <= reach && !near; ++d) {
+            near = y + d >= 0 && y + d < h && rowHas[static_cast<size_t>(y + d)];
+        }
+        if (!near) {
+            continue;
+        }
+        const uint8_t* here = &coloured[static_cast<size_t>(y) * w];
+        for (int x = 0; x < w; ++x) {
+            if (here[x]) {
+                continue;
+            }
+            for (int d = 1; d <= reach; ++d) {
+                int from = -1;
+                if (y - d >= 0 && coloured[static_cast<size_t>(y - d) * w + x]) {
+                    from = y - d;
+                } else if (y + d < h && coloured[static_cast<size_t>(y + d) * w + x]) {
+                    from = y + d;
+                }
+                if (from >= 0) {
+                    std::memcpy(image.At(x, y), image.At(x, from), 3);
+                    break;
+                }
+            }
+        }
     }
 }
 
@@ -222,6 +254,7 @@ public:
         writer.Add(frame);
         ++frames;
     }
+    void AddPrepared(const RgbaImage& frame) override { Add(frame); }
     void Finish() override { WriteWholeFile(path, writer.Finish()); }
     int64_t FramesWritten() const override { return frames; }
 
@@ -260,7 +293,9 @@ public:
     CCodecWriter(OutputFormat format, const AnimationSettings& s, const std::string& path);
 
     int Passes() const override { return palette ? 2 : 1; }
+    void Prepare(RgbaImage& frame) const override;
     void Add(const RgbaImage& frame) override;
+    void AddPrepared(const RgbaImage& frame) override;
     void EndPass() override;
     void Finish() override;
     int64_t FramesWritten() const override { return nextPts; }
@@ -450,16 +485,16 @@ void CCodecWriter::SetMuxerOptions(AVDictionary** options) const {
     }
 }
 
+void CCodecWriter::Prepare(RgbaImage& frame) const {
+    if (settings.transparent && !FormatKeepsAlpha(format)) {
+        OverBlack(frame);
+    } else if (settings.transparent && sws) {
+        BleedUnderTransparent(frame, 4);
+    }
+}
+
 AVFrame* CCodecWriter::Convert(const RgbaImage& in) {
     const RgbaImage* src = &in;
-    if (settings.transparent && !FormatKeepsAlpha(format)) {
-        OverBlack(in, &scratch);
-        src = &scratch;
-    } else if (settings.transparent && sws) {
-        scratch = in;
-        BleedUnderTransparent(scratch, 4);
-        src = &scratch;
-    }
     AvCheck(av_frame_make_writable(picture.get()), kExitInternal, "frame buffer");
     AVFrame* f = picture.get();
     if (sws) {
@@ -488,6 +523,16 @@ AVFrame* CCodecWriter::Convert(const RgbaImage& in) {
 }
 
 void CCodecWriter::Add(const RgbaImage& frame) {
+    if (palette) {
+        AddPrepared(frame); // nothing to prepare
+        return;
+    }
+    scratch = frame;
+    Prepare(scratch);
+    AddPrepared(scratch);
+}
+
+void CCodecWriter::AddPrepared(const RgbaImage& frame) {
     if (frame.width != settings.width || frame.height != settings.height) {
         throw ToolError(kExitInternal, "encoding failed: frames differ in size");
     }

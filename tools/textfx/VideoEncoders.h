@@ -58,6 +58,13 @@ public:
     virtual ~CAnimationWriter() = default;
     virtual int Passes() const { return 1; }
     virtual void Add(const RgbaImage& frame) = 0;
+    // Add in two steps, for a caller that spreads the work over threads:
+    // Prepare needs no encoder state and may run on any thread, on frames in
+    // any order (lossy alpha formats fill the colour under transparent
+    // pixels; formats without alpha composite on black); AddPrepared then
+    // takes the prepared frames in order.
+    virtual void Prepare(RgbaImage&) const {}
+    virtual void AddPrepared(const RgbaImage& frame) = 0;
     virtual void EndPass() {}
     // Flushes the encoder and completes the file.
     virtual void Finish() = 0;
