@@ -3,7 +3,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -24,22 +23,21 @@ namespace {
 
 struct FormatRow {
     OutputFormat format;
-    const char* name;      // --format and the extension
-    const char* extension; // a second extension, or null
-    const char* muxer;     // FFmpeg's muxer, or null
+    const char* name;  // --format and the extension
+    const char* muxer; // FFmpeg's muxer, or null
     const char* encoder;
     bool alpha;
 };
 
 const FormatRow kFormats[] = {
-    {OutputFormat::kPng, "png", nullptr, nullptr, "libpng", true},
-    {OutputFormat::kWebP, "webp", nullptr, nullptr, "libwebp", true},
-    {OutputFormat::kApng, "apng", nullptr, "apng", "apng", true},
-    {OutputFormat::kGif, "gif", nullptr, "gif", "gif", true},
-    {OutputFormat::kMp4, "mp4", nullptr, "mp4", "libx264", false},
-    {OutputFormat::kWebm, "webm", nullptr, "webm", "libvpx-vp9", true},
-    {OutputFormat::kMov, "mov", nullptr, "mov", "prores_ks", true},
-    {OutputFormat::kMkv, "mkv", nullptr, "matroska", "ffv1", true},
+    {OutputFormat::kPng, "png", nullptr, "libpng", true},
+    {OutputFormat::kWebP, "webp", nullptr, "libwebp", true},
+    {OutputFormat::kApng, "apng", "apng", "apng", true},
+    {OutputFormat::kGif, "gif", "gif", "gif", true},
+    {OutputFormat::kMp4, "mp4", "mp4", "libx264", false},
+    {OutputFormat::kWebm, "webm", "webm", "libvpx-vp9", true},
+    {OutputFormat::kMov, "mov", "mov", "prores_ks", true},
+    {OutputFormat::kMkv, "mkv", "matroska", "ffv1", true},
 };
 
 const FormatRow& RowOf(OutputFormat format) {
@@ -320,7 +318,6 @@ private:
     RgbaImage scratch;
     int pass = 0;
     int64_t nextPts = 0;
-    bool headerWritten = false;
 };
 
 CCodecWriter::CCodecWriter(OutputFormat formatIn, const AnimationSettings& s,
@@ -465,7 +462,6 @@ CCodecWriter::CCodecWriter(OutputFormat formatIn, const AnimationSettings& s,
     err = avformat_write_header(oc, &muxOptions);
     RequireAllTaken(&muxOptions, row.muxer);
     AvCheck(err, kExitOutput, "cannot start the file");
-    headerWritten = true;
 }
 
 void CCodecWriter::SetMuxerOptions(AVDictionary** options) const {
