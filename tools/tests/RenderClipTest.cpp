@@ -2,6 +2,7 @@
 // and exit in order, the frame directory beside it, the options' errors, the
 // progress line, and nothing left behind by an interruption.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "Clip.h"
 #include "Common.h"
@@ -155,6 +156,18 @@ TEST(RenderClip, ProgressShowsFramesAndTimeLeft) {
     for (const Case& c : cases) {
         EXPECT_EQ(ProgressLine(c.done, c.total, "frames", c.elapsed, "Stream"), c.want);
     }
+}
+
+// A relative name whose directory looks like an FFmpeg protocol ("concat:")
+// is a file all the same.
+TEST(RenderClip, OutputNamesAreFilesNotProtocols) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.File("concat:x").c_str(), 0777), 0);
+    RunResult r = RunTool({"render", "Stream", "-o", "concat:x/a.mp4", "--fps", "10", "--duration",
+                           "0.5", "--width", "64", "--height", "32", "--size", "8"},
+                          0, dir.Path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(DecodeVideo(dir.File("concat:x/a.mp4")).frames.size(), 10u);
 }
 
 TEST(RenderClip, InterruptedVideoLeavesNothing) {

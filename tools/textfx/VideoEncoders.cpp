@@ -305,6 +305,7 @@ private:
 
     OutputFormat format;
     AnimationSettings settings;
+    std::string filePath;
     AVRational rate;
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
     std::unique_ptr<AVFormatContext, FormatContextDeleter> mux;
@@ -322,14 +323,18 @@ private:
 
 CCodecWriter::CCodecWriter(OutputFormat formatIn, const AnimationSettings& s,
                            const std::string& path)
-    : format(formatIn), settings(s), rate(av_d2q(s.fps, 100000)) {
+    : format(formatIn), settings(s), filePath(path), rate(av_d2q(s.fps, 100000)) {
     av_log_set_level(AV_LOG_ERROR);
     const FormatRow& row = RowOf(format);
     const AVCodec* encoder = FindEncoder(row.encoder);
     const AVRational timeBase = av_inv_q(rate);
 
     AVFormatContext* oc = nullptr;
-    AvCheck(avformat_alloc_output_context2(&oc, nullptr, row.muxer, path.c_str()), kExitInternal,
+    // The name is the user's: "file:" and a protocol list of just "file"
+    // keep FFmpeg from reading "http:", "pipe:" or "concat:" in it as
+    // another protocol (the MP4 muxer opens it again to move its index).
+    const std::string url = "file:" + path;
+    AvCheck(avformat_alloc_output_context2(&oc, nullptr, row.muxer, url.c_str()), kExitInternal,
             std::string("no ") + row.muxer + " muxer");
     mux.reset(oc);
     codec.reset(avcodec_alloc_context3(encoder));
@@ -455,8 +460,12 @@ CCodecWriter::CCodecWriter(OutputFormat formatIn, const AnimationSettings& s,
         AvCheck(av_frame_get_buffer(picture.get(), 0), kExitInternal, "frame buffer");
     }
 
-    AvCheck(avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE), kExitOutput,
-            "cannot write '" + path + "'");
+    oc->protocol_whitelist = av_strdup("file");
+    AVDictionary* ioOptions = nullptr;
+    av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
+    err = avio_open2(&oc->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &ioOptions);
+    av_dict_free(&ioOptions);
+    AvCheck(err, kExitOutput, "cannot write '" + path + "'");
     AVDictionary* muxOptions = nullptr;
     SetMuxerOptions(&muxOptions);
     err = avformat_write_header(oc, &muxOptions);
@@ -604,7 +613,7 @@ void CCodecWriter::Finish() {
     AvCheck(av_write_trailer(mux.get()), kExitOutput, "cannot complete the file");
     AvCheck(avio_closep(&mux->pb), kExitOutput, "cannot write the file");
     if (format == OutputFormat::kGif && settings.plays == 1) {
-        RemoveGifLoopCount(mux->url);
+        RemoveGifLoopCount(filePath);
     }
 }
 
