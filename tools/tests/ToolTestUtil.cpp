@@ -19,13 +19,14 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "ImageFiles.h"
+#include "AtomicFiles.h"
 
 extern char** environ;
 
 namespace tooltest {
 
-RunResult RunTool(const std::vector<std::string>& args, int interruptAfterMs) {
+RunResult RunTool(const std::vector<std::string>& args, int interruptAfterMs,
+                  const std::string& cwd) {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
         throw std::runtime_error("pipe failed");
@@ -36,6 +37,9 @@ RunResult RunTool(const std::vector<std::string>& args, int interruptAfterMs) {
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, outPipe[0]);
     posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+    if (!cwd.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    }
     std::vector<std::string> all{TEXTFX_TOOL_PATH};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;

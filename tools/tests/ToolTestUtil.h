@@ -18,7 +18,9 @@ struct RunResult {
 
 // Runs bin/textfx with args (no shell) and collects its output. A non-zero
 // interruptAfterMs sends SIGINT after that many milliseconds.
-RunResult RunTool(const std::vector<std::string>& args, int interruptAfterMs = 0);
+// A non-empty cwd runs it in that directory.
+RunResult RunTool(const std::vector<std::string>& args, int interruptAfterMs = 0,
+                  const std::string& cwd = "");
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it at the end of the test.

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Common.h"
-#include "ImageFiles.h"
+#include "ImageEncoders.h"
 #include "ToolTestUtil.h"
 
 namespace {

@@ -5,9 +5,10 @@
 #include <memory>
 #include <thread>
 
+#include "AtomicFiles.h"
 #include "Commands.h"
 #include "Common.h"
-#include "ImageFiles.h"
+#include "ImageEncoders.h"
 #include "Progress.h"
 #include "ToolError.h"
 #include "WorkPool.h"

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "AtomicFiles.h"
 #include "Commands.h"
 #include "Common.h"
-#include "ImageFiles.h"
+#include "ImageEncoders.h"
 #include "Progress.h"
 #include "ToolError.h"
 

@@ -7,9 +7,15 @@
 
 namespace tool {
 
+// "[#####.....] 120/300 frames, 0:04 left  label": the bar, the count done
+// (with its unit, if any), and once something is done the time left at the
+// pace so far.
+std::string ProgressLine(size_t done, size_t total, const std::string& unit, double elapsedSeconds,
+                         const std::string& label);
+
 class CProgress {
 public:
-    explicit CProgress(size_t total);
+    explicit CProgress(size_t total, std::string unit = "");
     ~CProgress(); // clears the line if it drew one
     CProgress(const CProgress&) = delete;
     CProgress& operator=(const CProgress&) = delete;
@@ -19,6 +25,7 @@ public:
 
 private:
     size_t total;
+    std::string unit;
     bool enabled;
     bool drawn = false;
     std::chrono::steady_clock::time_point start;

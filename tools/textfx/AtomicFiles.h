@@ -1,54 +1,13 @@
-// Pictures to files: PNG (libpng), lossless animated WebP (WebPAnimEncoder),
-// and files and directories that appear only when complete: everything is
+// Files and directories that appear only when complete: everything is
 // written under a temporary name in the destination's own directory and
 // renamed into place, so an error or an interruption leaves nothing behind.
 #pragma once
-
-#include <webp/encode.h>
-#include <webp/mux.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "Rgba.h"
-
 namespace tool {
-
-std::vector<uint8_t> EncodePng(const RgbaImage& image);
-
-struct WebPTiming {
-    double fps = 30;
-    double holdSeconds = 0; // extra time the last frame stays
-};
-// A looping animation, frame i shown from i / fps. effort 0 (fastest) to 100
-// (smallest); lossless either way, and colours under transparent pixels are
-// kept, so decoding gives back exactly the frames added. Frames are encoded
-// as they are added, so a long animation is never held in memory whole.
-class CWebPAnimWriter {
-public:
-    CWebPAnimWriter(int width, int height, const WebPTiming& timing, int effort);
-    ~CWebPAnimWriter();
-    CWebPAnimWriter(const CWebPAnimWriter&) = delete;
-    CWebPAnimWriter& operator=(const CWebPAnimWriter&) = delete;
-
-    void Add(const RgbaImage& frame);
-    std::vector<uint8_t> Finish();
-
-private:
-    [[noreturn]] void Fail(const std::string& what);
-
-    int width;
-    int height;
-    WebPTiming timing;
-    int frames = 0;
-    WebPConfig config;
-    WebPAnimEncoder* encoder = nullptr;
-    WebPPicture* picture = nullptr;
-};
-
-std::vector<uint8_t> EncodeAnimatedWebP(const std::vector<RgbaImage>& frames,
-                                        const WebPTiming& timing, int effort);
 
 // A file that takes its final name only at Commit.
 class CAtomicFile {
@@ -61,6 +20,8 @@ public:
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
     void Write(const std::vector<uint8_t>& bytes);
+    // The temporary file, for writers that open it by name themselves.
+    const std::string& TempPath() const { return temp; }
     void Commit();
 
 private:
