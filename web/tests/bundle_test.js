@@ -109,7 +109,7 @@ require(path.resolve(bundle))().then((m) => {
     assert.strictEqual(withBytes(b, (p) => m._tfx_scene_new(p, b.length)), 0, what);
     assert.match(str(m._tfx_last_error()), why, what);
   }
-  console.log("bundle: 53 effects, scene played, " + refused.length + " malformed scenes refused");
+  console.log("PASS: 53 effects, a scene played, " + refused.length + " malformed scenes refused");
 }).catch((e) => {
   console.error(e);
   process.exit(1);
