@@ -39,9 +39,9 @@ class PageError(Exception):
 
 
 class Browser:
-    def __init__(self, chromium, profile, width=1280, height=900):
+    def __init__(self, chromium, profile, width=1280, height=900, extra_flags=()):
         self.process = subprocess.Popen(
-            [chromium] + chromium_flags(profile) +
+            [chromium] + chromium_flags(profile) + list(extra_flags) +
             ["--remote-debugging-port=0", "--window-size=%d,%d" % (width, height), "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         port_file = os.path.join(profile, "DevToolsActivePort")
