@@ -20,15 +20,9 @@ public:
         at += 4;
         return true;
     }
-    bool Int(int32_t* v) {
-        uint32_t u;
-        if (!Word(&u)) {
-            return false;
-        }
-        std::memcpy(v, &u, 4);
-        return true;
-    }
-    bool Float(float* v) {
+    // A signed word or a float: the same four bytes, reinterpreted.
+    template <class T> bool As(T* v) {
+        static_assert(sizeof(T) == 4, "a field is 32 bits");
         uint32_t u;
         if (!Word(&u)) {
             return false;
@@ -76,8 +70,8 @@ std::unique_ptr<CScene> CScene::FromBytes(const uint8_t* data, size_t size, std:
     if (!in.Word(&w) || !in.Word(&h) || w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) {
         return fail("destination size out of range");
     }
-    if (!in.Int(&rect.top) || !in.Int(&rect.left) || !in.Int(&rect.bottom) ||
-        !in.Int(&rect.right) || !in.Int(&lines) || !in.Word(&count)) {
+    if (!in.As(&rect.top) || !in.As(&rect.left) || !in.As(&rect.bottom) || !in.As(&rect.right) ||
+        !in.As(&lines) || !in.Word(&count)) {
         return fail("truncated header");
     }
     if (count > kMaxGlyphs || lines < 0) {
@@ -94,8 +88,8 @@ std::unique_ptr<CScene> CScene::FromBytes(const uint8_t* data, size_t size, std:
         float x = 0, y = 0;
         uint32_t cw = 0, ch = 0, gw = 0, gh = 0;
         int32_t cx = 0, cy = 0, gx = 0, gy = 0;
-        if (!in.Float(&x) || !in.Float(&y) || !in.Word(&cw) || !in.Word(&ch) || !in.Int(&cx) ||
-            !in.Int(&cy) || !in.Word(&gw) || !in.Word(&gh) || !in.Int(&gx) || !in.Int(&gy)) {
+        if (!in.As(&x) || !in.As(&y) || !in.Word(&cw) || !in.Word(&ch) || !in.As(&cx) ||
+            !in.As(&cy) || !in.Word(&gw) || !in.Word(&gh) || !in.As(&gx) || !in.As(&gy)) {
             return fail("truncated glyph record");
         }
         if (gw == 0 || gh == 0 || gw > kMaxGlyphSide || gh > kMaxGlyphSide || cw > kMaxSide ||

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         return Fail(std::string("cannot read ") + argv[1]);
     }
     const std::string outDir = argv[2];
-    std::map<std::string, std::string> keys = {{"direction", "1"}, {"fade", "0"},
+    std::map<std::string, std::string> keys = {{"direction", "1"},   {"fade", "0"},
                                                {"namedecides", "1"}, {"clear", "0"},
                                                {"colour", "ffffff"}, {"transparent", "0"}};
     std::vector<float> times;

@@ -133,7 +133,9 @@ std::string RenderOptions(const CommonOptions& o) {
     if (o.textGiven) {
         std::string text;
         for (char c : o.text) {
-            text += c == '\\' ? std::string("\\\\") : c == '\n' ? std::string("\\n") : std::string(1, c);
+            text += c == '\\'   ? std::string("\\\\")
+                    : c == '\n' ? std::string("\\n")
+                                : std::string(1, c);
         }
         s += " --text " + ShellWord(text);
     }
@@ -212,12 +214,12 @@ std::string IndexHtml(const std::vector<Entry>& entries, const CommonOptions& o,
         " s, last frame held " + Fmt("%g", o.hold) + " s &middot; " + Html(font) + " &middot; " +
         Html(moduleName);
     const std::string options = RenderOptions(o);
-    std::string data = "{\"width\": " + std::to_string(o.backdrop.width) +
-                       ", \"height\": " + std::to_string(o.backdrop.height) +
-                       ", \"fps\": " + Fmt("%g", o.fps) + ", \"hold\": " + Fmt("%g", o.hold) +
-                       ", \"frames\": " + std::to_string(frameCount) +
-                       ", \"columns\": " + std::to_string(SheetColumns(o.backdrop.width, frameCount)) +
-                       ", \"animations\": [";
+    std::string data =
+        "{\"width\": " + std::to_string(o.backdrop.width) +
+        ", \"height\": " + std::to_string(o.backdrop.height) + ", \"fps\": " + Fmt("%g", o.fps) +
+        ", \"hold\": " + Fmt("%g", o.hold) + ", \"frames\": " + std::to_string(frameCount) +
+        ", \"columns\": " + std::to_string(SheetColumns(o.backdrop.width, frameCount)) +
+        ", \"animations\": [";
     static const char* const kDirection[2] = {"entrance", "exit"};
     bool first = true;
     for (const Entry& e : entries) {
@@ -227,11 +229,11 @@ std::string IndexHtml(const std::vector<Entry>& entries, const CommonOptions& o,
                 flags += (flags.empty() ? "" : ", ") + std::to_string(f);
             }
             const std::string command = "textfx render " + ShellWord(e.item.name) + " -o " +
-                                        ShellWord(e.files[d]) + options +
-                                        (d == 1 ? " --exit" : "");
-            data += std::string(first ? "\n" : ",\n") + "{\"index\": " +
-                    std::to_string(e.item.index) + ", \"name\": " + Json(e.item.name) +
-                    ", \"direction\": \"" + kDirection[d] + "\", \"file\": " + Json(e.files[d]) +
+                                        ShellWord(e.files[d]) + options + (d == 1 ? " --exit" : "");
+            data += std::string(first ? "\n" : ",\n") +
+                    "{\"index\": " + std::to_string(e.item.index) +
+                    ", \"name\": " + Json(e.item.name) + ", \"direction\": \"" + kDirection[d] +
+                    "\", \"file\": " + Json(e.files[d]) +
                     ", \"sheet\": " + (e.sheets[d].empty() ? "null" : Json(e.sheets[d])) +
                     ", \"size\": " + Json(Fmt("%.4g", e.size)) + ", \"flags\": [" + flags +
                     "], \"command\": " + Json(command) + "}";
@@ -351,8 +353,10 @@ int RunGallery(const std::vector<std::string>& argv) {
                              });
                 const bool sheetFits =
                     SheetFits(o.backdrop.width, o.backdrop.height, static_cast<int>(times.size()));
-                e.sheets[d] = !sheetFits ? std::string() : prefix + Slug(item.name) +
-                              (d == 0 ? "-entrance-frames.webp" : "-exit-frames.webp");
+                e.sheets[d] = !sheetFits
+                                  ? std::string()
+                                  : prefix + Slug(item.name) +
+                                        (d == 0 ? "-entrance-frames.webp" : "-exit-frames.webp");
                 const std::string sheetPath = dir.File(e.sheets[d]);
                 pool.Submit([frames, path, sheetPath, sheetFits, timing, effort, &bytes] {
                     std::vector<uint8_t> webp = EncodeAnimatedWebP(*frames, timing, effort);

@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
@@ -220,6 +221,28 @@ def test_play(b, page_url, shot):
         print("screenshot: " + shot)
 
 
+def test_exports(b, page_url, work):
+    downloads = os.path.join(work, "downloads")
+    os.makedirs(downloads)
+    b.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+    b.navigate(page_url.split("#")[0] + "#effect=Twirl&duration=0.5&fps=20&t=0.5")
+    check(b.evaluate("textfxPlayground.ready"), "the page started")
+    b.evaluate("document.getElementById('export-png').click()")
+    b.evaluate("document.getElementById('export-webm').click()")
+    wait_files = lambda: sorted(f for f in os.listdir(downloads) if not f.endswith(".crdownload"))
+    deadline = time.time() + 30
+    while len(wait_files()) < 2 and time.time() < deadline:
+        time.sleep(0.1)
+    files = wait_files()
+    check(files == ["twirl-t0.500.png", "twirl.webm"], "downloads: %r" % files)
+    with open(os.path.join(downloads, files[0]), "rb") as f:
+        check(f.read(8) == b"\x89PNG\r\n\x1a\n", "the frame is a PNG file")
+    with open(os.path.join(downloads, files[1]), "rb") as f:
+        clip = f.read()
+    check(clip[:4] == b"\x1a\x45\xdf\xa3" and len(clip) > 1000, "the clip is a WebM file")
+    print("exports: %s, %s (%d bytes)" % (files[0], files[1], len(clip)))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--page", required=True, help="the playground's index.html")
@@ -249,6 +272,7 @@ def main():
         test_every_effect_plays(b)
         test_link_round_trip(b, url, textfx)
         test_errors(b, os.path.dirname(page), work)
+        test_exports(b, url, work)
         test_play(b, url, args.screenshot)
         print("PASS: %d frames equal to the native module's, every effect played, link, "
               "command and errors" % (3 * len(EFFECTS)))
