@@ -513,15 +513,23 @@
     $("command").value = command(s);
   }
 
+  // The effect's own line, then its family's motion and the catalogue flags.
   function describe() {
     var name = $("effect").value, family = textfxFamilyOf(name);
     var entry = catalog.filter(function (e) { return e.name === name; })[0];
-    var text = family ? family.effects[name] + " " + family.motion : "";
+    var box = $("effect-description");
+    box.textContent = "";
+    if (family) {
+      box.appendChild(document.createElement("strong")).textContent = family.effects[name];
+      box.appendChild(document.createElement("br"));
+      box.appendChild(document.createTextNode(family.title + ": " + family.motion));
+    }
     if (entry) {
       var f = textfxFlagWords(name, entry.flags);
-      text += " Catalogue flags " + f.raw + (f.words.length ? ": " + f.words.join("; ") : "") + ".";
+      box.appendChild(document.createElement("br"));
+      box.appendChild(document.createTextNode("Catalogue flags " + f.raw +
+        (f.words.length ? ": " + f.words.join("; ") : "") + "."));
     }
-    $("effect-description").textContent = text;
   }
 
   function fillEffects() {
