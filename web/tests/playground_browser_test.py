@@ -13,6 +13,7 @@ import base64
 import os
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -73,6 +74,43 @@ def message(b):
                       "(document.getElementById('message'))")
 
 
+def parse_scene(data):
+    """The records of a scene's bytes (web/SceneRecords.h)."""
+    head = struct.unpack_from("<4I5iI", data, 0)
+    check(head[0] == 0x53584654 and head[1] == 1, "scene header %r" % (head[:2],))
+    scene = {"dest": head[2:4], "rect": head[4:8], "lineCount": head[8], "glyphs": []}
+    at = 40
+    for _ in range(head[9]):
+        x, y, cw, ch, cx, cy, w, h, ox, oy = struct.unpack_from("<2f2I2i2I2i", data, at)
+        at += 40 + w * h * 4
+        scene["glyphs"].append({"x": x, "y": y, "cell": (cw, ch, cx, cy), "size": (w, h),
+                                "origin": (ox, oy)})
+    check(at == len(data), "scene bytes end after the last glyph")
+    return scene
+
+
+def test_records(records):
+    """One record per visible grapheme cluster, one baseline per line, all
+    pixels inside the text block, as the native host lays text out."""
+    scene = parse_scene(base64.b64decode(records["scene"]))
+    lines = TEXT.split("\n")
+    # Visible clusters: every character but spaces, the accent joining its letter.
+    visible = sum(len(l.replace(" ", "")) for l in lines) - TEXT.count("\u0301")
+    check(len(scene["glyphs"]) == visible,
+          "%d glyph records for %d visible clusters" % (len(scene["glyphs"]), visible))
+    check(scene["lineCount"] == len(lines), "lineCount %d" % scene["lineCount"])
+    baselines = sorted(set(g["y"] for g in scene["glyphs"]))
+    check(len(baselines) == len(lines), "baselines %r" % baselines)
+    top, left, bottom, right = scene["rect"]
+    for g in scene["glyphs"]:
+        x0, y0 = g["x"] + g["origin"][0], g["y"] + g["origin"][1]
+        check(g["x"] == int(g["x"]) and x0 >= 0 and y0 >= 0 and
+              x0 + g["size"][0] <= right - left and y0 + g["size"][1] <= bottom - top,
+              "a glyph outside its block: %r" % g)
+        check(g["cell"][1] > 0 and g["cell"][2] == -g["origin"][0], "cell grid %r" % (g,))
+    print("records: %d glyphs on %d lines" % (len(scene["glyphs"]), scene["lineCount"]))
+
+
 def replay(replay_bin, records, work):
     scene = os.path.join(work, "scene.bin")
     with open(scene, "wb") as f:
@@ -114,6 +152,8 @@ def test_frames_match_native(b, replay_bin, work):
             records = b.evaluate("textfxPlayground.exportRecords()")
             check(records["effect"] == effect and records["times"][-1] == t,
                   "%s: the records are those of the frame shown" % effect)
+            if effect == EFFECTS[0] and t == 0.0:
+                test_records(records)
             native = replay(replay_bin, records, work)
             check(len(native) == len(pixels), "%s at %g: frame sizes differ" % (effect, t))
             crc_page, crc_native = zlib.crc32(pixels), zlib.crc32(native)
