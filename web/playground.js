@@ -444,7 +444,6 @@
   var onClipEnd = null;
 
   function play() {
-    var s = readSettings();
     if (!mod) return;
     playing = true;
     playFrame = 0;
