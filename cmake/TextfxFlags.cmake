@@ -2,7 +2,10 @@
 #
 #   everywhere      -ffp-contract=off  (never -ffast-math: results must be
 #                   bit-identical between native, i686 and win32)
-#   32-bit targets  -msse2 -mfpmath=sse (no x87 excess precision)
+#   32-bit x86      -msse2 -mfpmath=sse (no x87 excess precision)
+#   WebAssembly     IEEE single and double arithmetic as it is; -O2 without
+#                   debug information (the wasm preset): -g makes every link
+#                   several times slower and the bundle many times larger
 #   TEXTFX_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all
 #
 # Warnings apply only to our own targets, through the interface library
@@ -10,7 +13,7 @@
 
 add_compile_options(-ffp-contract=off)
 
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT EMSCRIPTEN)
     add_compile_options(-msse2 -mfpmath=sse)
 endif()
 

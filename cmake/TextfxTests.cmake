@@ -18,6 +18,9 @@ endif()
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+if(EMSCRIPTEN)
+    set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+endif()
 add_subdirectory("${TEXTFX_GTEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest"
     EXCLUDE_FROM_ALL SYSTEM)
 
@@ -41,6 +44,11 @@ function(textfx_add_gtest target main)
         target_link_libraries(${target} PRIVATE gmock gtest_main)
     endif()
     target_link_libraries(${target} PRIVATE textfx_warnings)
+    if(EMSCRIPTEN)
+        # Node.js runs the test: images larger than the initial heap, and the
+        # exit code of main() as the process's.
+        target_link_options(${target} PRIVATE -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+    endif()
     target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}")
     target_compile_definitions(${target} PRIVATE
         "TEXTFX_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
@@ -80,7 +88,11 @@ if(EXISTS "${CMAKE_SOURCE_DIR}/tests/host/main.cpp")
 endif()
 textfx_add_gtest(textfx_host_tests "${main}" ${TEXTFX_HOST_TEST_SOURCES})
 target_link_libraries(textfx_host_tests PRIVATE zelph textfx_test_fixture ${CMAKE_DL_LIBS})
-if(WIN32)
+if(EMSCRIPTEN)
+    # No dynamic loader: the module is linked in and found by its names.
+    target_link_libraries(textfx_host_tests PRIVATE textfx)
+    set(module_path "$<TARGET_FILE_NAME:textfx>")
+elseif(WIN32)
     # The loader searches the exe's own directory first: bin/textfx.dll.
     set(module_path "$<TARGET_FILE_NAME:textfx>")
 else()
@@ -92,7 +104,11 @@ add_dependencies(textfx_host_tests textfx)
 
 # check_module: the module's binary interface. On Windows the DLL exports
 # exactly fentry_, AnimList and Constructor, imports zelph.dll and needs no
-# mingw runtime DLL; on Linux no other strong symbol is exported.
+# mingw runtime DLL; on Linux no other strong symbol is exported. WebAssembly
+# links the module into each program, so it has no binary of its own.
+if(EMSCRIPTEN)
+    return()
+endif()
 set(TEXTFX_MODULE_EXPORTS "AnimList$<SEMICOLON>Constructor$<SEMICOLON>fentry_")
 if(WIN32)
     set(check_args -DFORMAT=pe "-DTOOL=${CMAKE_OBJDUMP}"

@@ -20,6 +20,14 @@ const KernelSet* chosen = nullptr;
 
 } // namespace
 
+#if defined(TEXTFX_NO_X86_KERNELS)
+// A build without the x86 kernel sources: the plain kernels stand in.
+bool Sse2Supported() { return false; }
+const KernelSet& Sse2Kernels() { return ScalarKernels(); }
+bool Avx2Supported() { return false; }
+const KernelSet& Avx2Kernels() { return ScalarKernels(); }
+#endif
+
 const KernelSet& ScalarKernels() {
     static const KernelSet set{"scalar", DrawRowsScalar, FillScratchScalar, BlurRowReference};
     return set;

@@ -694,12 +694,18 @@ void RandomTransform(std::mt19937& rng, CDImage& g, uint32_t destW, uint32_t des
     const float theta = rotKind == 0   ? 0.0f
                         : rotKind == 1 ? 1.5707964f
                                        : (unit(rng) - 0.5f) * 14.0f;
+    // One draw per statement: the order in which a call's arguments are
+    // evaluated differs between compilers, and so would the cases.
+    const float offsetY = unit(rng) * 10 - 5;
+    const float offsetX = unit(rng) * 10 - 5;
+    const float anchorY = unit(rng);
+    const float anchorX = unit(rng);
+    const float positionY = unit(rng) * (destH + 60.0f) - 30.0f;
+    const float positionX = unit(rng) * (destW + 60.0f) - 30.0f;
     g.SetScale(s, false);
     g.SetRotation(theta, false);
-    g.SetAnchor(C2Vector(unit(rng), unit(rng)), C2Vector(unit(rng) * 10 - 5, unit(rng) * 10 - 5),
-                false, 0);
-    g.SetPosition(
-        C2Vector(unit(rng) * (destW + 60.0f) - 30.0f, unit(rng) * (destH + 60.0f) - 30.0f), 0);
+    g.SetAnchor(C2Vector(anchorX, anchorY), C2Vector(offsetX, offsetY), false, 0);
+    g.SetPosition(C2Vector(positionX, positionY), 0);
 }
 
 } // namespace

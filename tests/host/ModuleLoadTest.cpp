@@ -12,7 +12,7 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-#else
+#elif !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
 #endif
 
@@ -24,6 +24,34 @@
 #include "tests/fixture/TextGolden.h"
 
 namespace {
+
+#if defined(__EMSCRIPTEN__)
+
+// WebAssembly has no loader of shared libraries here: the module is linked
+// into this program, and the host finds it only by its three exported names.
+class Library {
+public:
+    explicit Library(const char*) {}
+    bool Loaded() const { return true; }
+    void* Symbol(const char* name) const {
+        struct Export {
+            const char* name;
+            void* address;
+        };
+        const Export exports[] = {{"fentry_", reinterpret_cast<void*>(&fentry_)},
+                                  {"AnimList", reinterpret_cast<void*>(&AnimList)},
+                                  {"Constructor", reinterpret_cast<void*>(&Constructor)}};
+        for (const Export& e : exports) {
+            if (std::strcmp(e.name, name) == 0) {
+                return e.address;
+            }
+        }
+        return nullptr;
+    }
+    std::string Error() const { return ""; }
+};
+
+#else
 
 class Library {
 public:
@@ -81,6 +109,8 @@ public:
 private:
     void* handle = nullptr;
 };
+
+#endif
 
 template <class Proc> Proc As(void* p) {
     Proc f;

@@ -308,9 +308,37 @@ TEST(Cli, GalleryIsReplacedWhole) {
     std::vector<uint8_t> html = ReadFile(dir.File("a/b/g/index.html"));
     std::string page(html.begin(), html.end());
     EXPECT_NE(page.find("<meta name=\"generator\" content=\"textfx gallery\">"), std::string::npos);
-    EXPECT_NE(page.find("src=\"52-core-exit.webp\""), std::string::npos);
+    // The page names each animation and its frame sheet, and brings the
+    // family table it reads.
+    EXPECT_NE(page.find("\"file\": \"52-core-exit.webp\", \"sheet\": \"52-core-exit-frames.webp\""),
+              std::string::npos);
+    EXPECT_TRUE(Exists(dir.File("a/b/g/52-core-exit-frames.webp")));
+    EXPECT_TRUE(Exists(dir.File("a/b/g/families.js")));
     EXPECT_TRUE(Exists(dir.File("a/b/g/00-no-animation-entrance.webp")));
     EXPECT_TRUE(Exists(dir.File("a/b/g/16-pop-up-right-2-exit.webp")));
+}
+
+// Any text stays inside the page's data: no "</script>" or quote of it ends
+// the element, and each card's command gives the text back to the shell.
+TEST(Cli, GalleryPageHoldsAnyTextAsData) {
+    TempDir dir;
+    const std::string text = "a</script><b>\"q\" 'x' \\ y";
+    RunResult r = RunTool({"gallery", "-o", dir.File("g"), "--width", "48", "--height", "24",
+                           "--fps", "2", "--duration", "0.5", "--size", "8", "--text", text});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<uint8_t> html = ReadFile(dir.File("g/index.html"));
+    const std::string page(html.begin(), html.end());
+    size_t scriptEnds = 0;
+    for (size_t at = page.find("</script>"); at != std::string::npos;
+         at = page.find("</script>", at + 1)) {
+        ++scriptEnds;
+    }
+    EXPECT_EQ(scriptEnds, 3u) << "families.js, the data and the page's script";
+    // The shell word of --text, inside a JSON string: ' becomes '\'' and \ is doubled.
+    EXPECT_NE(page.find("--text 'a\\u003c/script>\\u003cb>\\\"q\\\" '\\\\''x'\\\\'' "
+                        "\\\\\\\\ y'"),
+              std::string::npos)
+        << page.substr(page.find("--text"), 80);
 }
 
 TEST(Cli, InterruptedGalleryLeavesNothing) {

@@ -1,7 +1,9 @@
 // textfx gallery: every catalogue entry, entrance and exit, as animated WebP
 // files with an index.html that needs nothing but the files beside it.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -15,9 +17,15 @@
 
 namespace tool {
 
+// gallery.html and the effect families' table (web/families.js), embedded
+// when the tool is built.
+extern const char kGalleryTemplate[];
+extern const char kGalleryFamilies[];
+
 namespace {
 
 const char* const kIndex = "index.html";
+const char* const kFamilies = "families.js";
 // Memory the frames waiting for their encoders may take.
 constexpr uint64_t kMemoryBudget = 1ull << 30;
 
@@ -75,128 +83,183 @@ std::string Html(const std::string& s) {
     return out;
 }
 
+// A JSON string that may also stand inside a <script> element: '<' is
+// escaped, so no "</script>" can end it.
+std::string Json(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == '<') {
+            char buf[8];
+            snprintf(buf, sizeof(buf), "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
 std::string Fmt(const char* format, double v) {
     char buf[64];
     snprintf(buf, sizeof(buf), format, v);
     return buf;
 }
 
+// One word for a POSIX shell.
+std::string ShellWord(const std::string& s) {
+    if (!s.empty() && s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789_.,:/=+-") == std::string::npos) {
+        return s;
+    }
+    std::string out = "'";
+    for (char c : s) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+std::string Hex6(uint32_t rgb) {
+    char buf[8];
+    snprintf(buf, sizeof(buf), "%06x", rgb & 0xFFFFFF);
+    return buf;
+}
+
+// The options of `textfx render` that give a card's look: the gallery's
+// scene and timing always, the rest where they differ from render's defaults.
+std::string RenderOptions(const CommonOptions& o) {
+    const CommonOptions plain;
+    std::string s = " --width " + std::to_string(o.backdrop.width) + " --height " +
+                    std::to_string(o.backdrop.height) + " --fps " + Fmt("%g", o.fps) +
+                    " --duration " + Fmt("%g", o.duration) + " --hold " + Fmt("%g", o.hold);
+    if (o.size == kFitSize) {
+        s += " --size fit";
+    } else if (o.size > 0) {
+        s += " --size " + Fmt("%g", o.size);
+    }
+    if (o.textGiven) {
+        std::string text;
+        for (char c : o.text) {
+            text += c == '\\'   ? std::string("\\\\")
+                    : c == '\n' ? std::string("\\n")
+                                : std::string(1, c);
+        }
+        s += " --text " + ShellWord(text);
+    }
+    if (o.font != plain.font) {
+        s += " --font " + ShellWord(o.font);
+    }
+    if (o.colour != plain.colour) {
+        s += " --color " + Hex6(o.colour);
+    }
+    if (o.backdrop.transparent) {
+        s += " --background transparent";
+    } else if (o.backdrop.colour != plain.backdrop.colour) {
+        s += " --background " + Hex6(o.backdrop.colour);
+    }
+    if (o.align != plain.align) {
+        s += " --align left";
+    }
+    if (o.playback.nameDecidesFade == 0) {
+        s += o.playback.fadeFlag != 0 ? " --fade" : " --no-fade";
+    }
+    return s;
+}
+
 struct Entry {
     CatalogItem item;
     double size = 0;
-    std::string files[2]; // entrance, exit
+    std::string files[2];  // entrance, exit
+    std::string sheets[2]; // their frames side by side; empty when not written
 };
 
-// The loader script counts an animation as loaded once its load event has
-// fired with a non-zero naturalWidth and its picture has decoded
-// (createImageBitmap; HTMLImageElement.decode waits for a rendered frame,
-// which a headless browser may never produce).
-const char* const kScript = R"JS(
-(function () {
-  var imgs = Array.prototype.slice.call(document.querySelectorAll('img.anim'));
-  var status = document.getElementById('status');
-  var settled = 0, decoded = 0;
-  function report() {
-    status.textContent = 'loaded ' + decoded + ' of ' + imgs.length;
-    status.setAttribute('data-done', 'true');
-  }
-  function settle(img, ok) {
-    if (img.getAttribute('data-state')) return;
-    img.setAttribute('data-state', ok ? 'ok' : 'bad');
-    if (ok) decoded++; else img.parentNode.classList.add('bad');
-    if (++settled === imgs.length) report();
-  }
-  imgs.forEach(function (img) {
-    function loaded() {
-      if (!(img.naturalWidth > 0)) { settle(img, false); return; }
-      if (!window.createImageBitmap) { settle(img, true); return; }
-      // Decodes the picture itself, which a truncated or damaged file fails.
-      createImageBitmap(img).then(function (bitmap) { settle(img, bitmap.width > 0); bitmap.close(); },
-                                  function () { settle(img, false); });
-    }
-    if (img.complete) {
-      if (img.naturalWidth > 0) loaded(); else settle(img, false);
-    } else {
-      img.addEventListener('load', loaded);
-      img.addEventListener('error', function () { settle(img, false); });
-    }
-  });
-  if (imgs.length === 0) report();
-  var filter = document.getElementById('filter');
-  filter.addEventListener('input', function () {
-    var q = filter.value.toLowerCase();
-    document.querySelectorAll('.card').forEach(function (card) {
-      card.hidden = q !== '' && card.getAttribute('data-name').toLowerCase().indexOf(q) < 0;
-    });
-  });
-})();
-)JS";
+// The page plays every card from one clock, so that all of them can be
+// paused and replayed together, which an animated image does not allow:
+// each animation's frames are also written into one picture, kSheetColumns
+// frames a row, that the page draws from (a WebP picture is at most
+// kWebPMaxSide pixels a side; larger animations get no sheet and the page
+// shows the animated file).
+constexpr int kSheetColumns = 10;
+constexpr int kWebPMaxSide = 16383;
 
-std::string IndexHtml(const std::vector<Entry>& entries, const CommonOptions& o,
+int SheetColumns(int width, int frames) {
+    return std::max(1, std::min({kSheetColumns, frames, kWebPMaxSide / std::max(width, 1)}));
+}
+
+bool SheetFits(int width, int height, int frames) {
+    const int columns = SheetColumns(width, frames);
+    return width * columns <= kWebPMaxSide &&
+           static_cast<int64_t>(height) * ((frames + columns - 1) / columns) <= kWebPMaxSide;
+}
+
+RgbaImage FrameSheet(const std::vector<RgbaImage>& frames) {
+    const int w = frames[0].width, h = frames[0].height;
+    const int columns = SheetColumns(w, static_cast<int>(frames.size()));
+    const int rows = (static_cast<int>(frames.size()) + columns - 1) / columns;
+    RgbaImage sheet(w * columns, h * rows);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const int x0 = static_cast<int>(i) % columns * w, y0 = static_cast<int>(i) / columns * h;
+        for (int y = 0; y < h; ++y) {
+            std::memcpy(sheet.At(x0, y0 + y), frames[i].At(0, y), static_cast<size_t>(w) * 4);
+        }
+    }
+    return sheet;
+}
+
+// The page: gallery.html with its fields filled in (see that file).
+std::string IndexHtml(const std::vector<Entry>& entries, const CommonOptions& o, int frameCount,
                       const std::string& font, const std::string& moduleName) {
-    const std::string w = std::to_string(o.backdrop.width), h = std::to_string(o.backdrop.height);
-    std::string imgBackground =
+    std::string page = kGalleryTemplate;
+    const std::string imageBackground =
         o.backdrop.transparent
             ? "background: repeating-conic-gradient(#3a3f48 0 25%, #2c3038 0 50%) 0 0 / 16px 16px;"
             : "";
-    std::string s;
-    s += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<meta name=\"generator\" content=\"textfx gallery\">\n"
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-         "<title>textfx effects gallery</title>\n<style>\n"
-         ":root { color-scheme: dark; }\n"
-         "body { margin: 0; padding: 20px 24px; background: #101318; color: #d8dce4;\n"
-         "  font: 14px/1.4 \"DejaVu Sans\", Verdana, sans-serif; }\n"
-         "header { display: flex; flex-wrap: wrap; align-items: baseline; gap: 8px 20px; "
-         "margin-bottom: 16px; }\n"
-         "h1 { font-size: 20px; margin: 0; }\n"
-         ".meta { color: #8a909c; margin: 0; }\n"
-         "#status { margin: 0; padding: 2px 8px; border-radius: 4px; background: #1f2530; "
-         "font-size: 13px; }\n"
-         "#filter { background: #181c23; color: inherit; border: 1px solid #2e3440; border-radius: "
-         "4px; padding: 4px 8px; }\n"
-         ".grid { display: flex; flex-wrap: wrap; gap: 16px; }\n"
-         ".card { background: #181c23; border-radius: 8px; padding: 10px 12px 12px; }\n"
-         ".card h2 { font-size: 15px; margin: 0; display: inline; }\n"
-         ".idx { color: #8a909c; font-weight: normal; margin-right: 6px; }\n"
-         ".flags { font: 12px monospace; color: #8a909c; margin-left: 10px; }\n"
-         ".pair { display: flex; flex-wrap: wrap; gap: 8px; margin-top: 8px; }\n"
-         "figure { margin: 0; }\n"
-         "figcaption { color: #8a909c; font-size: 12px; margin-top: 2px; }\n"
-         "img.anim { display: block; border-radius: 4px; " +
-         imgBackground +
-         " }\n"
-         "figure.bad img { outline: 2px solid #e05050; }\n"
-         "</style>\n</head>\n<body>\n<header>\n<h1>textfx effects gallery</h1>\n";
-    s += "<p class=\"meta\">" + std::to_string(entries.size()) +
-         " effects, entrance and exit &middot; " + w + "&times;" + h + " &middot; " +
-         Fmt("%g", o.fps) + " fps &middot; " + Fmt("%g", o.duration) + " s, last frame held " +
-         Fmt("%g", o.hold) + " s &middot; " + Html(font) + " &middot; " + Html(moduleName) +
-         "</p>\n";
-    s += "<pre id=\"status\">loading</pre>\n"
-         "<input id=\"filter\" type=\"search\" placeholder=\"filter by name\" aria-label=\"filter "
-         "by name\">\n"
-         "</header>\n<main class=\"grid\">\n";
+    const std::string meta =
+        std::to_string(entries.size()) + " effects, entrance and exit &middot; " +
+        std::to_string(o.backdrop.width) + "&times;" + std::to_string(o.backdrop.height) +
+        " &middot; " + Fmt("%g", o.fps) + " fps &middot; " + Fmt("%g", o.duration) +
+        " s, last frame held " + Fmt("%g", o.hold) + " s &middot; " + Html(font) + " &middot; " +
+        Html(moduleName);
+    const std::string options = RenderOptions(o);
+    std::string data =
+        "{\"width\": " + std::to_string(o.backdrop.width) +
+        ", \"height\": " + std::to_string(o.backdrop.height) + ", \"fps\": " + Fmt("%g", o.fps) +
+        ", \"hold\": " + Fmt("%g", o.hold) + ", \"frames\": " + std::to_string(frameCount) +
+        ", \"columns\": " + std::to_string(SheetColumns(o.backdrop.width, frameCount)) +
+        ", \"animations\": [";
+    static const char* const kDirection[2] = {"entrance", "exit"};
+    bool first = true;
     for (const Entry& e : entries) {
-        const std::string name = Html(e.item.name);
-        s += "<section class=\"card\" data-name=\"" + name + "\">\n<h2><span class=\"idx\">" +
-             std::to_string(e.item.index) + "</span>" + name +
-             "</h2><span class=\"flags\" title=\"" +
-             "flags[0] .. flags[4] of the catalogue entry\">flags " + FlagsText(e.item) +
-             "</span>" + "<span class=\"flags\">" + Fmt("%.4g", e.size) +
-             " px</span>\n<div class=\"pair\">\n";
-        static const char* const kCaption[2] = {"entrance", "exit"};
         for (int d = 0; d < 2; ++d) {
-            s += "<figure><img class=\"anim\" src=\"" + Html(e.files[d]) + "\" width=\"" + w +
-                 "\" height=\"" + h + "\" alt=\"" + name + ", " + kCaption[d] + "\"><figcaption>" +
-                 kCaption[d] + "</figcaption></figure>\n";
+            std::string flags;
+            for (uint8_t f : e.item.flags) {
+                flags += (flags.empty() ? "" : ", ") + std::to_string(f);
+            }
+            const std::string command = "textfx render " + ShellWord(e.item.name) + " -o " +
+                                        ShellWord(e.files[d]) + options + (d == 1 ? " --exit" : "");
+            data += std::string(first ? "\n" : ",\n") +
+                    "{\"index\": " + std::to_string(e.item.index) +
+                    ", \"name\": " + Json(e.item.name) + ", \"direction\": \"" + kDirection[d] +
+                    "\", \"file\": " + Json(e.files[d]) +
+                    ", \"sheet\": " + (e.sheets[d].empty() ? "null" : Json(e.sheets[d])) +
+                    ", \"size\": " + Json(Fmt("%.4g", e.size)) + ", \"flags\": [" + flags +
+                    "], \"command\": " + Json(command) + "}";
+            first = false;
         }
-        s += "</div>\n</section>\n";
     }
-    s += "</main>\n<script>";
-    s += kScript;
-    s += "</script>\n</body>\n</html>\n";
-    return s;
+    data += "]}";
+    const std::pair<const char*, std::string> fields[] = {
+        {"@IMAGE_BACKGROUND@", imageBackground}, {"@META@", meta}, {"@DATA@", data}};
+    for (const auto& f : fields) {
+        const size_t at = page.find(f.first);
+        if (at == std::string::npos) {
+            throw ToolError(kExitInternal, std::string("the gallery template has no ") + f.first);
+        }
+        page.replace(at, std::strlen(f.first), f.second);
+    }
+    return page;
 }
 
 } // namespace
@@ -279,10 +342,26 @@ int RunGallery(const std::vector<std::string>& argv) {
                              [&](size_t, RgbaImage& frame, const DirtyRectList&) {
                                  frames->push_back(frame);
                              });
-                pool.Submit([frames, path, timing, effort, &bytes] {
+                const bool sheetFits =
+                    SheetFits(o.backdrop.width, o.backdrop.height, static_cast<int>(times.size()));
+                e.sheets[d] = !sheetFits
+                                  ? std::string()
+                                  : prefix + Slug(item.name) +
+                                        (d == 0 ? "-entrance-frames.webp" : "-exit-frames.webp");
+                const std::string sheetPath = dir.File(e.sheets[d]);
+                pool.Submit([frames, path, sheetPath, sheetFits, timing, effort, &bytes] {
                     std::vector<uint8_t> webp = EncodeAnimatedWebP(*frames, timing, effort);
                     WriteWholeFile(path, webp);
                     bytes += webp.size();
+                    if (!sheetFits) {
+                        return;
+                    }
+                    const RgbaImage sheet = FrameSheet(*frames);
+                    CWebPAnimWriter still(sheet.width, sheet.height, timing, effort);
+                    still.Add(sheet);
+                    std::vector<uint8_t> sheetWebp = still.Finish();
+                    WriteWholeFile(sheetPath, sheetWebp);
+                    bytes += sheetWebp.size();
                 });
                 progress.Update(++done, item.name + (d == 0 ? " (entrance)" : " (exit)"));
             }
@@ -292,10 +371,12 @@ int RunGallery(const std::vector<std::string>& argv) {
     }
     std::string moduleName = module->Path().substr(module->Path().rfind('/') + 1);
     std::string html = IndexHtml(
-        entries, o,
+        entries, o, static_cast<int>(times.size()),
         font.family + (o.size == kFitSize ? " (fitted, at most each effect's preview size)" : ""),
         moduleName);
     WriteWholeFile(dir.File(kIndex), std::vector<uint8_t>(html.begin(), html.end()));
+    const std::string families = kGalleryFamilies;
+    WriteWholeFile(dir.File(kFamilies), std::vector<uint8_t>(families.begin(), families.end()));
     dir.Commit();
     printf("wrote %s: %zu animations of %zu effects, %llu bytes, %s\n", output.c_str(),
            entries.size() * 2, entries.size(), static_cast<unsigned long long>(bytes.load()),
