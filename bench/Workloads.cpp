@@ -240,8 +240,12 @@ namespace {
 
 struct GlyphEngine {
     std::string name;
-    GlyphFrameFn draw;
+    GlyphFrameFn draw;       // timed here, on this thread's CPU clock
+    TimedGlyphFrameFn timed; // or timed by the engine itself
 };
+
+// One frame of an engine and the seconds it took.
+double TimedFrame(const GlyphEngine& e, const GlyphWorkload* w);
 
 std::vector<GlyphEngine>& GlyphEngines() {
     static std::vector<GlyphEngine> engines;
@@ -266,25 +270,75 @@ double ThreadSeconds() {
 void BM_GlyphRace(benchmark::State& state, const GlyphWorkload* w) {
     const std::vector<GlyphEngine>& engines = GlyphEngines();
     std::vector<double> seconds(engines.size(), 0.0);
+    std::vector<bool> failed(engines.size(), false);
     for (const GlyphEngine& e : engines) {
-        e.draw(w);
+        TimedFrame(e, w);
     }
     for (auto _ : state) {
         for (size_t k = 0; k < engines.size(); ++k) {
             // The frame before is untimed: each engine is timed with its own
             // frame in the caches, as when it draws frame after frame, not
             // with the previous engine's.
-            engines[k].draw(w);
-            const double start = ThreadSeconds();
-            engines[k].draw(w);
-            benchmark::ClobberMemory();
-            seconds[k] += ThreadSeconds() - start;
+            TimedFrame(engines[k], w);
+            const double s = TimedFrame(engines[k], w);
+            failed[k] = failed[k] || s < 0.0;
+            seconds[k] += s;
         }
     }
     const double pixels = CoveredArea(*w) * static_cast<double>(state.iterations());
     for (size_t k = 0; k < engines.size(); ++k) {
-        state.counters[engines[k].name] = seconds[k] > 0.0 ? 1e-6 * pixels / seconds[k] : 0.0;
+        state.counters[engines[k].name] =
+            !failed[k] && seconds[k] > 0.0 ? 1e-6 * pixels / seconds[k] : 0.0;
     }
+}
+
+double TimedFrame(const GlyphEngine& e, const GlyphWorkload* w) {
+    if (e.timed != nullptr) {
+        return e.timed(w);
+    }
+    const double start = ThreadSeconds();
+    e.draw(w);
+    benchmark::ClobberMemory();
+    return ThreadSeconds() - start;
+}
+
+void BM_TimedGlyphEngine(benchmark::State& state, const GlyphWorkload* w, TimedGlyphFrameFn fn) {
+    if (fn(w) < 0.0) { // builds the scene, as a first frame does
+        state.SkipWithError("the engine did not draw");
+        return;
+    }
+    double total = 0.0;
+    for (auto _ : state) {
+        const double s = fn(w);
+        if (s < 0.0) {
+            state.SkipWithError("the engine stopped drawing");
+            return;
+        }
+        state.SetIterationTime(s);
+        total += s;
+    }
+    // A plain value: this process's CPU time does not see the engine's.
+    state.counters["Mpix/s"] =
+        total > 0.0 ? 1e-6 * CoveredArea(*w) * static_cast<double>(state.iterations()) / total
+                    : 0.0;
+}
+
+void BM_FixedCosts(benchmark::State& state, FixedCostsFn fn) {
+    constexpr int kFrames = 50;
+    double frame = 0.0, draw = 0.0;
+    for (auto _ : state) {
+        double f, d;
+        if (!fn(kFrames, &f, &d)) {
+            state.SkipWithError("the engine did not draw");
+            return;
+        }
+        state.SetIterationTime(kFrames * (f + 300.0 * d));
+        frame += f;
+        draw += d;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frame_us"] = 1e6 * frame / n;
+    state.counters["draw_us"] = 1e6 * draw / n;
 }
 
 const bool kRacesRegistered = [] {
@@ -298,12 +352,28 @@ const bool kRacesRegistered = [] {
 } // namespace
 
 void RegisterGlyphEngine(const char* engine, GlyphFrameFn fn) {
-    GlyphEngines().push_back(GlyphEngine{engine, fn});
+    GlyphEngines().push_back(GlyphEngine{engine, fn, nullptr});
     for (const GlyphWorkload& w : GlyphWorkloads()) {
         benchmark::RegisterBenchmark(("Glyph/" + w.name + "/" + engine).c_str(), BM_GlyphEngine, &w,
                                      fn)
             ->Unit(benchmark::kMicrosecond);
     }
+}
+
+void RegisterTimedGlyphEngine(const char* engine, TimedGlyphFrameFn fn) {
+    GlyphEngines().push_back(GlyphEngine{engine, nullptr, fn});
+    for (const GlyphWorkload& w : GlyphWorkloads()) {
+        benchmark::RegisterBenchmark(("Glyph/" + w.name + "/" + engine).c_str(),
+                                     BM_TimedGlyphEngine, &w, fn)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
+void RegisterFixedCosts(const char* engine, FixedCostsFn fn) {
+    benchmark::RegisterBenchmark((std::string("GlyphFixed/") + engine).c_str(), BM_FixedCosts, fn)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 void RegisterBlurEngine(const char* engine, BlurBenchFn fn) {

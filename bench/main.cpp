@@ -77,7 +77,7 @@ public:
                 continue;
             }
             std::string name = run.run_name.str();
-            for (const char* suffix : {"/min_time:", "/repeats:", "/iterations:"}) {
+            for (const char* suffix : {"/min_time:", "/repeats:", "/iterations:", "/manual_time"}) {
                 const size_t at = name.find(suffix);
                 if (at != std::string::npos) {
                     name.erase(at);
@@ -241,6 +241,20 @@ private:
                        "(w x h x scale^2 per glyph), the same numerator for every engine; each "
                        "engine run on its own");
         PrintRaceTable();
+        PrintFixedCosts();
+    }
+
+    // GlyphFixed/<engine>: an engine's own cost of a frame and of a draw call.
+    void PrintFixedCosts() const {
+        for (const auto& entry : figures) {
+            if (entry.first.compare(0, 11, "GlyphFixed/") != 0) {
+                continue;
+            }
+            std::printf("%s fixed costs: %.1f us per frame (no glyph, one pixel read back), "
+                        "%.2f us per draw call (300 glyphs of 1x1), medians\n",
+                        entry.first.substr(11).c_str(), MedianCounter(entry.first, "frame_us"),
+                        MedianCounter(entry.first, "draw_us"));
+        }
     }
 
     // GlyphRace/<workload>: counters per engine, Mpix/s, each iteration
@@ -269,6 +283,69 @@ private:
 
     double Race(const std::string& workload, const std::string& engine) const {
         return MedianCounter("GlyphRace/" + workload, engine);
+    }
+
+    // ours / engine on a raced workload, one ratio per repetition (both
+    // figures of a repetition come from the same iterations).
+    std::vector<double> RaceRatios(const std::string& workload, const std::string& engine) const {
+        std::vector<double> out;
+        const auto it = figures.find("GlyphRace/" + workload);
+        if (it == figures.end()) {
+            return out;
+        }
+        const auto ours = it->second.counterRuns.find("ours");
+        const auto other = it->second.counterRuns.find(engine);
+        if (ours == it->second.counterRuns.end() || other == it->second.counterRuns.end()) {
+            return out;
+        }
+        for (size_t r = 0; r < ours->second.size() && r < other->second.size(); ++r) {
+            if (other->second[r] > 0.0 && ours->second[r] > 0.0) {
+                out.push_back(ours->second[r] / other->second[r]);
+            }
+        }
+        return out;
+    }
+
+    // The lowest median over the raced workloads whose motion is given
+    // ("" for all) of ours / engine, with that workload's range over the
+    // repetitions.
+    struct Lowest {
+        double median = 1e30, lo = 0.0, hi = 0.0;
+        std::string workload;
+    };
+    Lowest LowestRaceRatio(const std::string& motion, const std::string& engine) const {
+        Lowest worst;
+        for (const auto& entry : figures) {
+            if (entry.first.compare(0, 10, "GlyphRace/") != 0) {
+                continue;
+            }
+            const std::string workload = entry.first.substr(10);
+            if (!motion.empty() && workload.substr(workload.rfind('/') + 1) != motion) {
+                continue;
+            }
+            const std::vector<double> r = RaceRatios(workload, engine);
+            if (r.empty()) {
+                continue;
+            }
+            const double m = Median(r);
+            if (m < worst.median) {
+                worst.median = m;
+                worst.lo = *std::min_element(r.begin(), r.end());
+                worst.hi = *std::max_element(r.begin(), r.end());
+                worst.workload = workload;
+            }
+        }
+        return worst;
+    }
+
+    static void RaceGoal(const std::string& what, const Lowest& v, double goal) {
+        if (v.median >= 1e29) {
+            std::printf("  %-52s %9s  (goal >= %.1fx)  not measured\n", what.c_str(), "-", goal);
+            return;
+        }
+        std::printf("  %-52s %8.2fx  (goal >= %.1fx)  %-6s  %s; repetitions %.2f..%.2f\n",
+                    what.c_str(), v.median, goal, v.median >= goal ? "met" : "MISSED",
+                    v.workload.c_str(), v.lo, v.hi);
     }
 
     void PrintRaceTable() const {
@@ -399,51 +476,17 @@ private:
     }
 
     void PrintGoals() const {
-        std::printf("\nGoals\n");
-        // Glyph frames under rotation and scale: the raced figures where
-        // there are any (the same machine for every engine), else the
-        // separate runs.
-        double minPixman = 1e30, minQt = 1e30;
-        for (const auto& entry : figures) {
-            if (entry.first.compare(0, 10, "GlyphRace/") != 0 ||
-                entry.first.find("/rotscale") == std::string::npos) {
-                continue;
-            }
-            const std::string workload = entry.first.substr(10);
-            const double ours = Race(workload, "ours");
-            const double pixman = Race(workload, "pixman");
-            const double qt = Race(workload, "qt");
-            if (pixman > 0.0) {
-                minPixman = std::min(minPixman, ours / pixman);
-            }
-            if (qt > 0.0) {
-                minQt = std::min(minQt, ours / qt);
-            }
-        }
-        const bool raced = minPixman < 1e29 || minQt < 1e29;
-        for (const auto& entry : figures) {
-            if (raced) {
-                break;
-            }
-            const std::vector<std::string> parts = Split(entry.first);
-            if (parts.size() != 4 || parts[0] != "Glyph" || parts[2] != "rotscale" ||
-                parts[3] != "ours") {
-                continue;
-            }
-            const std::string prefix = "Glyph/" + parts[1] + "/rotscale/";
-            const double ours = Rate(prefix + "ours");
-            const double pixman = Rate(prefix + "pixman");
-            const double qt = Rate(prefix + "qt");
-            if (pixman > 0.0) {
-                minPixman = std::min(minPixman, ours / pixman);
-            }
-            if (qt > 0.0) {
-                minQt = std::min(minQt, ours / qt);
-            }
-        }
-        Goal("glyph rotscale: ours >= 3x pixman (lowest ratio)", minPixman, 3.0);
-        Goal("glyph rotscale: ours >= 2x qt (lowest ratio)", minQt, 2.0);
-        // Blur: flat cost, and twice the box filter at the wide windows.
+        std::printf("\nGoals (glyph ratios: the lowest median over the raced workloads, with "
+                    "that workload's range over the repetitions)\n");
+        RaceGoal("glyph translate: ours >= 1.5x qt", LowestRaceRatio("translate", "qt"), 1.5);
+        RaceGoal("glyph translate: ours >= 0.8x floor", LowestRaceRatio("translate", "floor"), 0.8);
+        RaceGoal("glyph scale: ours >= 0.6x floor", LowestRaceRatio("scale", "floor"), 0.6);
+        RaceGoal("glyph rotscale: ours >= 0.5x floor", LowestRaceRatio("rotscale", "floor"), 0.5);
+        RaceGoal("glyph rotscale: ours >= 3x pixman", LowestRaceRatio("rotscale", "pixman"), 3.0);
+        RaceGoal("glyph rotscale: ours >= 2x qt", LowestRaceRatio("rotscale", "qt"), 2.0);
+        RaceGoal("every glyph workload: ours >= 5x skia", LowestRaceRatio("", "skia"), 5.0);
+        // Blur: flat cost, twice the box filter at the wide windows, and
+        // close enough to the floor at every window.
         double spread = -1.0;
         for (const char* fade : {"plain", "fade"}) {
             double lo, hi;
@@ -457,21 +500,27 @@ private:
                         "blur: per-pixel cost spread, windows 1..101", 100.0 * spread,
                         spread <= 0.10 ? "met" : "MISSED");
         }
-        double minCv = 1e30;
-        for (int w : {51, 101}) {
-            for (const char* fade : {"plain", "fade"}) {
-                const std::string prefix = "Blur/w" + std::to_string(w) + "/" + fade + "/";
-                const double ours = Rate(prefix + "ours");
-                const double cv = Rate(prefix + "opencv");
-                if (ours > 0.0 && cv > 0.0) {
-                    minCv = std::min(minCv, ours / cv);
-                }
+        double minCv = 1e30, minFloor = 1e30;
+        std::string floorAt;
+        for (const BlurWorkloadName& b : BlurNames()) {
+            const std::string prefix = "Blur/" + b.name + "/";
+            const double ours = Rate(prefix + "ours");
+            const double cv = Rate(prefix + "opencv");
+            const double floor = Rate(prefix + "floor");
+            if (b.wide && ours > 0.0 && cv > 0.0) {
+                minCv = std::min(minCv, ours / cv);
+            }
+            if (ours > 0.0 && floor > 0.0 && ours / floor < minFloor) {
+                minFloor = ours / floor;
+                floorAt = b.name;
             }
         }
         Goal("blur w51, w101: ours >= 2x opencv (lowest ratio)", minCv, 2.0);
-        // Whole frames.
-        double worst = -1.0;
-        std::string worstName;
+        Goal(("blur: ours >= 0.3x floor at every window (" + floorAt + ")").c_str(), minFloor, 0.3);
+        // Whole frames: each under a millisecond, and little outside the
+        // pixel loops.
+        double worst = -1.0, worstOutside = -1.0;
+        std::string worstName, outsideName;
         for (const auto& entry : figures) {
             const std::vector<std::string> parts = Split(entry.first);
             if (parts.size() == 4 && parts[0] == "Frame" && parts[3] == "full") {
@@ -480,20 +529,44 @@ private:
                     worst = us;
                     worstName = parts[1] + " " + parts[2];
                 }
+                const double null = Micros("Frame/" + parts[1] + "/" + parts[2] + "/null");
+                if (us > 0.0 && null >= 0.0 && null / us > worstOutside) {
+                    worstOutside = null / us;
+                    outsideName = parts[1] + " " + parts[2];
+                }
             }
         }
         if (worst >= 0.0) {
-            std::printf("  %-52s %8.0f us (goal < 2000 us, %s)  %s\n", "whole frames: slowest",
-                        worst, worstName.c_str(), worst < 2000.0 ? "met" : "MISSED");
+            std::printf("  %-52s %8.0f us (goal < 1000 us, %s)  %s\n", "whole frames: slowest",
+                        worst, worstName.c_str(), worst < 1000.0 ? "met" : "MISSED");
         }
+        if (worstOutside >= 0.0) {
+            std::printf("  %-52s %8.0f%%  (goal <= 15%%, %s)  %s\n",
+                        "whole frames: largest share outside the pixel loops", 100.0 * worstOutside,
+                        outsideName.c_str(), worstOutside <= 0.15 ? "met" : "MISSED");
+        }
+    }
+
+    struct BlurWorkloadName {
+        std::string name;
+        bool wide; // a window of 51 or 101
+    };
+    static std::vector<BlurWorkloadName> BlurNames() {
+        std::vector<BlurWorkloadName> out;
+        for (int w : {1, 3, 15, 51, 101}) {
+            for (const char* fade : {"plain", "fade"}) {
+                out.push_back(BlurWorkloadName{"w" + std::to_string(w) + "/" + fade, w >= 51});
+            }
+        }
+        return out;
     }
 
     static void Goal(const char* what, double value, double goal) {
         if (value >= 1e29) {
-            std::printf("  %-52s %9s  (goal >= %.0fx)  not measured\n", what, "-", goal);
+            std::printf("  %-52s %9s  (goal >= %.1fx)  not measured\n", what, "-", goal);
             return;
         }
-        std::printf("  %-52s %8.2fx  (goal >= %.0fx)  %s\n", what, value, goal,
+        std::printf("  %-52s %8.2fx  (goal >= %.1fx)  %s\n", what, value, goal,
                     value >= goal ? "met" : "MISSED");
     }
 

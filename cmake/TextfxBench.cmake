@@ -10,6 +10,8 @@
 #   bench/peers/PixmanGlyphs.cpp  libpixman-1-dev        (pkg-config pixman-1)
 #   bench/peers/QtGlyphs.cpp      qtbase5-dev            (Qt5 Gui)
 #   bench/peers/OpenCvBlur.cpp    libopencv-imgproc-dev  (core + imgproc)
+#   bench/peers/SkiaGlyphs.cpp    always; draws only where bench/compare
+#                                 installed @napi-rs/canvas (npm)
 
 if(CMAKE_CROSSCOMPILING OR NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
     return()
@@ -42,6 +44,11 @@ if(EXISTS "${CMAKE_SOURCE_DIR}/glyph/KernelDispatch.cpp")
 endif()
 
 set(_textfx_peers "")
+
+# Skia draws in a Node.js process (bench/peers/skia-glyphs.js) that the
+# benchmark starts when TEXTFX_SKIA_MODULES names @napi-rs/canvas's
+# node_modules; nothing to link.
+target_sources(textfx_bench PRIVATE "${CMAKE_SOURCE_DIR}/bench/peers/SkiaGlyphs.cpp")
 
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
