@@ -25,9 +25,7 @@
 
 #include "bench/Workloads.h"
 #include "core/Animator.h"
-#if defined(TEXTFX_BENCH_KERNEL_SETS)
 #include "glyph/RasterKernels.h"
-#endif
 #include "host/CImage.h"
 #include "host/CSpoolGrid.h"
 #include "plugin/Catalog.h"
@@ -48,7 +46,6 @@ struct FrameWorkload {
     FrameKind kind;
 };
 
-#if defined(TEXTFX_BENCH_KERNEL_SETS)
 void NoRows(const raster::GlyphRows&, const raster::ScratchView&) {}
 void NoCopy(const raster::ScratchFill&) {}
 void NoBlur(const raster::BlurRowParams&, uint32_t*, const uint32_t*, uint32_t, uint32_t) {}
@@ -85,7 +82,6 @@ uint64_t PixelsOfFrame(CAnimator* animator, CSpoolGrid* dest, float t, Reference
     layout.ClearDamage();
     return countedPixels;
 }
-#endif
 
 std::vector<FrameWorkload>& FrameWorkloads() {
     static std::vector<FrameWorkload> workloads;
@@ -110,13 +106,11 @@ void BM_Frame(benchmark::State& state, const FrameWorkload* w) {
     // The first frame prepares the effect and builds the scratch images.
     animator->Render(layout.Dest(), w->t, layout.Damage());
     layout.ClearDamage();
-#if defined(TEXTFX_BENCH_KERNEL_SETS)
     if (w->kind == FrameKind::kFull) {
         state.counters["Mpx"] =
             1e-6 * static_cast<double>(PixelsOfFrame(animator, layout.Dest(), w->t, layout));
     }
     raster::UseKernelSet(w->kind == FrameKind::kNull ? &kNullKernels : nullptr);
-#endif
     bool odd = false;
     for (auto _ : state) {
         animator->Render(dest, odd ? w->t + 0.001f : w->t, layout.Damage());
@@ -124,9 +118,7 @@ void BM_Frame(benchmark::State& state, const FrameWorkload* w) {
         odd = !odd;
         benchmark::ClobberMemory();
     }
-#if defined(TEXTFX_BENCH_KERNEL_SETS)
     raster::UseKernelSet(nullptr);
-#endif
     delete animator;
 }
 
@@ -136,9 +128,7 @@ const bool kRegistered = [] {
         for (float t : {0.25f, 0.5f, 0.75f}) {
             FrameWorkloads().push_back(FrameWorkload{name, t, FrameKind::kFull});
             FrameWorkloads().push_back(FrameWorkload{name, t, FrameKind::kBare});
-#if defined(TEXTFX_BENCH_KERNEL_SETS)
             FrameWorkloads().push_back(FrameWorkload{name, t, FrameKind::kNull});
-#endif
         }
     }
     for (const FrameWorkload& w : FrameWorkloads()) {

@@ -429,14 +429,12 @@ private:
         if (rows.empty()) {
             return;
         }
-        const bool haveNull = std::find(kinds.begin(), kinds.end(), "null") != kinds.end();
         std::printf("\nWhole frames, reference layout (300 glyphs, 48-pixel font, 1920x1080): CPU "
                     "microseconds per frame at t = 0.25, 0.5, 0.75; Mpx = pixels sampled per "
-                    "frame; outside = share of the frame outside the pixel loops (%s)\n",
-                    haveNull ? "null kernels / full; bare = destination without pixels / full"
-                             : "bare = destination without pixels / full");
+                    "frame; outside = share of the frame outside the pixel loops (null kernels / "
+                    "full; bare = destination without pixels / full)\n");
         std::printf("%-22s %7s %7s %7s %6s %6s %6s %8s %8s\n", "effect", "t0.25", "t0.50", "t0.75",
-                    "Mpx", "Mpx", "Mpx", haveNull ? "outside" : "", "bare");
+                    "Mpx", "Mpx", "Mpx", "outside", "bare");
         std::vector<std::string> effects;
         for (const std::string& row : rows) {
             const std::string effect = row.substr(0, row.rfind('/'));
@@ -458,19 +456,9 @@ private:
             }
             std::printf("%-22s %7.0f %7.0f %7.0f", effect.c_str(), full[0], full[1], full[2]);
             for (double m : mpx) {
-                // Counted through the kernel-set interface: a tree without it
-                // has no count.
-                if (haveNull) {
-                    std::printf(" %6.2f", m);
-                } else {
-                    std::printf(" %6s", "-");
-                }
+                std::printf(" %6.2f", m);
             }
-            if (haveNull) {
-                std::printf(" %7.0f%%", sumFull > 0.0 ? 100.0 * sumNull / sumFull : 0.0);
-            } else {
-                std::printf(" %8s", "");
-            }
+            std::printf(" %7.0f%%", sumFull > 0.0 ? 100.0 * sumNull / sumFull : 0.0);
             std::printf(" %7.0f%%\n", sumFull > 0.0 ? 100.0 * sumBare / sumFull : 0.0);
         }
     }
@@ -529,10 +517,15 @@ private:
                     worst = us;
                     worstName = parts[1] + " " + parts[2];
                 }
-                const double null = Micros("Frame/" + parts[1] + "/" + parts[2] + "/null");
-                if (us > 0.0 && null >= 0.0 && null / us > worstOutside) {
-                    worstOutside = null / us;
-                    outsideName = parts[1] + " " + parts[2];
+                double full = 0.0, null = 0.0;
+                for (const char* t : {"t0.25", "t0.50", "t0.75"}) {
+                    const std::string base = "Frame/" + parts[1] + "/" + t + "/";
+                    full += std::max(Micros(base + "full"), 0.0);
+                    null += std::max(Micros(base + "null"), 0.0);
+                }
+                if (full > 0.0 && null / full > worstOutside) {
+                    worstOutside = null / full;
+                    outsideName = parts[1];
                 }
             }
         }
