@@ -51,36 +51,11 @@ void NoCopy(const raster::ScratchFill&) {}
 void NoBlur(const raster::BlurRowParams&, uint32_t*, const uint32_t*, uint32_t, uint32_t) {}
 const raster::KernelSet kNullKernels{"null", NoRows, NoCopy, NoBlur};
 
-// Counts the pixels the rows sample and the blur rows write, and draws
-// them with the set that was active before.
-const raster::KernelSet* realKernels = nullptr;
-uint64_t countedPixels = 0;
-void CountRows(const raster::GlyphRows& job, const raster::ScratchView& src) {
-    uint32_t u = job.u;
-    uint32_t v = job.v;
-    for (int32_t y = 0; y < job.height; ++y, u += job.b, v += job.a) {
-        const raster::InsideRun run =
-            raster::FindInsideRun(job.width, u, v, job.a, 0u - job.b, src.uMax, src.vMax);
-        countedPixels += static_cast<uint64_t>(run.end - run.first);
-    }
-    realKernels->drawRows(job, src);
-}
-void CountCopy(const raster::ScratchFill& job) { realKernels->fillScratch(job); }
-void CountBlur(const raster::BlurRowParams& k, uint32_t* dest, const uint32_t* source,
-               uint32_t count, uint32_t outCount) {
-    countedPixels += outCount;
-    realKernels->blurRow(k, dest, source, count, outCount);
-}
-const raster::KernelSet kCountingKernels{"counting", CountRows, CountCopy, CountBlur};
-
 uint64_t PixelsOfFrame(CAnimator* animator, CSpoolGrid* dest, float t, ReferenceLayout& layout) {
-    realKernels = &raster::Kernels();
-    countedPixels = 0;
-    raster::UseKernelSet(&kCountingKernels);
-    animator->Render(dest, t, layout.Damage());
-    raster::UseKernelSet(nullptr);
-    layout.ClearDamage();
-    return countedPixels;
+    return CountSampledPixels([&] {
+        animator->Render(dest, t, layout.Damage());
+        layout.ClearDamage();
+    });
 }
 
 std::vector<FrameWorkload>& FrameWorkloads() {
@@ -100,7 +75,7 @@ void BM_Frame(benchmark::State& state, const FrameWorkload* w) {
         state.SkipWithError("Constructor gave no animator");
         return;
     }
-    CSpoolGrid storageless(ReferenceLayout::kWidth, ReferenceLayout::kHeight);
+    CSpoolGrid storageless(layout.Width(), layout.Height());
     CSpoolGrid* dest =
         w->kind == FrameKind::kBare ? &storageless : static_cast<CSpoolGrid*>(layout.Dest());
     // The first frame prepares the effect and builds the scratch images.

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "base/Trig.h"
+#include "glyph/RasterKernels.h"
 
 namespace bench {
 namespace {
@@ -186,6 +187,40 @@ double CoveredArea(const GlyphWorkload& w) {
         area += static_cast<double>(w.width) * w.height * p.scale * p.scale;
     }
     return area;
+}
+
+namespace {
+
+const raster::KernelSet* countedSet = nullptr;
+uint64_t counted = 0;
+
+void CountRows(const raster::GlyphRows& job, const raster::ScratchView& src) {
+    uint32_t u = job.u;
+    uint32_t v = job.v;
+    for (int32_t y = 0; y < job.height; ++y, u += job.b, v += job.a) {
+        const raster::InsideRun run =
+            raster::FindInsideRun(job.width, u, v, job.a, 0u - job.b, src.uMax, src.vMax);
+        counted += static_cast<uint64_t>(run.end - run.first);
+    }
+    countedSet->drawRows(job, src);
+}
+void CountCopy(const raster::ScratchFill& job) { countedSet->fillScratch(job); }
+void CountBlur(const raster::BlurRowParams& k, uint32_t* dest, const uint32_t* source,
+               uint32_t count, uint32_t outCount) {
+    counted += outCount;
+    countedSet->blurRow(k, dest, source, count, outCount);
+}
+const raster::KernelSet kCountingKernels{"counting", CountRows, CountCopy, CountBlur};
+
+} // namespace
+
+uint64_t CountSampledPixels(const std::function<void()>& fn) {
+    countedSet = &raster::Kernels();
+    counted = 0;
+    raster::UseKernelSet(&kCountingKernels);
+    fn();
+    raster::UseKernelSet(nullptr);
+    return counted;
 }
 
 void ReportPixels(benchmark::State& state, double pixels) {

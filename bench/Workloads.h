@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ std::vector<Span> CoveredSpans(const ReferenceGlyph& g, const GlyphPlacement& p)
 
 // The numerator of every glyph engine: width x height x scale^2 per glyph.
 double CoveredArea(const GlyphWorkload& w);
+
+// The pixels the glyph rows sample and the blur rows write while fn runs,
+// drawn with the kernels that were active before.
+uint64_t CountSampledPixels(const std::function<void()>& fn);
 
 // Reports Mpix/s over `pixels` per iteration, on CPU time.
 void ReportPixels(benchmark::State& state, double pixels);

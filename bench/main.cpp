@@ -116,6 +116,7 @@ public:
         PrintGlyphs();
         PrintBlur();
         PrintFrames();
+        PrintScaling();
         PrintGoals();
     }
 
@@ -463,6 +464,79 @@ private:
         }
     }
 
+    // Scaling/<effect>/g<glyphs>/<size>, in the order registered.
+    std::vector<std::vector<std::string>> ScalingRows() const {
+        std::vector<std::pair<size_t, std::vector<std::string>>> rows;
+        for (const auto& entry : order) {
+            const std::vector<std::string> parts = Split(entry.first);
+            if (parts.size() == 4 && parts[0] == "Scaling") {
+                rows.emplace_back(entry.second, parts);
+            }
+        }
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::vector<std::string>> out;
+        for (auto& r : rows) {
+            out.push_back(r.second);
+        }
+        return out;
+    }
+
+    // The spread of the cost per glyph over the glyph counts on the
+    // reference destination, max / min - 1, of the effect at rest: the one
+    // whose work per glyph does not depend on the number of glyphs (the
+    // others stagger their glyphs over the text, or blur its rows).
+    double ScalingSpread(std::string* effect) const {
+        std::map<std::string, std::pair<double, double>> range;
+        for (const std::vector<std::string>& p : ScalingRows()) {
+            if (p[3] != "1920x1080" || p[1] != "No Animation") {
+                continue;
+            }
+            const double us = MedianCounter(Join(p), "us_per_glyph");
+            if (us <= 0.0) {
+                continue;
+            }
+            auto it = range.emplace(p[1], std::make_pair(us, us)).first;
+            it->second.first = std::min(it->second.first, us);
+            it->second.second = std::max(it->second.second, us);
+        }
+        double worst = -1.0;
+        for (const auto& r : range) {
+            const double spread = r.second.second / r.second.first - 1.0;
+            if (spread > worst) {
+                worst = spread;
+                *effect = r.first;
+            }
+        }
+        return worst;
+    }
+
+    static std::string Join(const std::vector<std::string>& parts) {
+        std::string s;
+        for (const std::string& p : parts) {
+            s += (s.empty() ? "" : "/") + p;
+        }
+        return s;
+    }
+
+    void PrintScaling() const {
+        const std::vector<std::vector<std::string>> rows = ScalingRows();
+        if (rows.empty()) {
+            return;
+        }
+        std::printf("\nScaling: whole frames at t = 0.5 of the reference layout with more glyphs "
+                    "(1920x1080) and on other destinations (300 glyphs); medians; memory = the "
+                    "module's peak engine bytes over the first frames\n");
+        std::printf("%-22s %7s %10s %10s %8s %8s %12s %12s\n", "effect", "glyphs", "dest",
+                    "us/frame", "us/glyph", "Mpx", "bytes/glyph", "bytes/row");
+        for (const std::vector<std::string>& p : rows) {
+            const std::string name = Join(p);
+            std::printf("%-22s %7s %10s %10.0f %8.3f %8.2f %12.0f %12.0f\n", p[1].c_str(),
+                        p[2].substr(1).c_str(), p[3].c_str(), Micros(name),
+                        MedianCounter(name, "us_per_glyph"), Counter(name, "Mpx"),
+                        Counter(name, "bytes_per_glyph"), Counter(name, "bytes_per_row"));
+        }
+    }
+
     void PrintGoals() const {
         std::printf("\nGoals (glyph ratios: the lowest median over the raced workloads, with "
                     "that workload's range over the repetitions)\n");
@@ -532,6 +606,13 @@ private:
         if (worst >= 0.0) {
             std::printf("  %-52s %8.0f us (goal < 1000 us, %s)  %s\n", "whole frames: slowest",
                         worst, worstName.c_str(), worst < 1000.0 ? "met" : "MISSED");
+        }
+        std::string flattest;
+        const double scaling = ScalingSpread(&flattest);
+        if (scaling >= 0.0) {
+            std::printf("  %-52s %8.1f%%  (goal <= 20%%, %s)  %s\n",
+                        "scaling: cost per glyph, 30..30000 glyphs", 100.0 * scaling,
+                        flattest.c_str(), scaling <= 0.20 ? "met" : "MISSED");
         }
         if (worstOutside >= 0.0) {
             std::printf("  %-52s %8.0f%%  (goal <= 15%%, %s)  %s\n",
