@@ -39,10 +39,15 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int
         const uint8_t* row0 = pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch +
                               static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
         const uint8_t* row1 = row0 + pitch;
+        const bool whole = ((u & v) >> kWeightShift & 0xFFu) == 0xFFu;
         for (; i + 8 <= count; i += 8) {
             const Quad<V> q{LoadU(V(), row0 + 4 * i), LoadU(V(), row0 + 4 * i + 4),
                             LoadU(V(), row1 + 4 * i), LoadU(V(), row1 + 4 * i + 4)};
-            SampleBlend(dest + i, q, fx, fy);
+            if (whole) {
+                SampleBlendWhole(dest + i, q);
+            } else {
+                SampleBlend(dest + i, q, fx, fy);
+            }
         }
     } else {
         V uu = Lanes(V(), u, du);

@@ -493,6 +493,40 @@ TEST(RasterKernelEquivalence, GlyphRowsOfEverySetMatchTheReference) {
     }
 }
 
+// A glyph on whole pixels samples every point at fraction 0xFFxx, both
+// weights 255, which the vector sets draw with a kernel of their own: the
+// random cases above reach it only by chance, so these cases are all
+// translations whose fractions have their top byte set.
+TEST(RasterKernelEquivalence, GlyphRowsOnWholePixelsMatchTheReference) {
+    constexpr int kCases = 1500;
+    const std::vector<const KernelSet*> sets = Sets();
+    long drawn = 0;
+    for (int n = 0; n < kCases; ++n) {
+        std::mt19937 rng(0x57484F4Cu + static_cast<uint32_t>(n));
+        RowsCase c = RandomRowsCase(rng);
+        c.a = raster::kFixedOne;
+        c.b = 0;
+        c.u |= 0xFF00u;
+        c.v |= 0xFF00u;
+        std::vector<uint32_t> want = c.dest;
+        DrawCase(c, raster::DrawRowsReference, &want);
+        for (size_t i = 0; i < want.size(); ++i) {
+            drawn += want[i] != c.dest[i];
+        }
+        for (const KernelSet* set : sets) {
+            std::vector<uint32_t> got = c.dest;
+            DrawCase(c, set->drawRows, &got);
+            const long diff = FirstDifference(got, want);
+            ASSERT_EQ(diff, -1) << "case " << n << ", set " << set->name << ", pixel ("
+                                << diff % c.destPitchPixels - kGuard << ", "
+                                << diff / c.destPitchPixels - kGuard << "): got " << std::hex
+                                << got[static_cast<size_t>(diff)] << " want "
+                                << want[static_cast<size_t>(diff)];
+        }
+    }
+    EXPECT_GT(drawn, 50000);
+}
+
 // ---------------------------------------------------------------------------
 // The scratch fill: the opacity copy with its border.
 

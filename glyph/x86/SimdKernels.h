@@ -58,6 +58,10 @@ enum class Span {
              // caller's to read and write back unchanged
 };
 
+template <typename V, Span kSpan>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha, V visible,
+                                                   V lanes);
+
 // SampleAndBlend lane by lane: samples the neighbourhoods with per-lane
 // weights fx, fy (each in both words of its lane) and blends the samples
 // into dest; lanes whose neighbourhood is transparent, or that are not set
@@ -73,7 +77,6 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
     }
     const V differ = Or(Or(Xor(q.p00, q.p01), Xor(q.p00, q.p10)), Xor(q.p00, q.p11));
     const V evenMask = Set32(V(), kEvenBytes);
-    const V lowByte = Set32(V(), 0xFFu);
     V s;
     V alpha;
     if (None(differ)) {
@@ -95,6 +98,17 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
         s = Or(e, Shl16<8>(o));
         alpha = Shr32<16>(o);
     }
+    BlendSamples<V, kSpan>(dest, s, alpha, visible, lanes);
+}
+
+// Blends samples s (alpha alone in each lane of alpha) into dest where
+// visible; the other lanes keep their pixels (those not in lanes are not
+// touched).
+template <typename V, Span kSpan>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha, V visible,
+                                                   V lanes) {
+    const V evenMask = Set32(V(), kEvenBytes);
+    const V lowByte = Set32(V(), 0xFFu);
     const V opaque = Eq32(alpha, lowByte);
     if (Covers(opaque, lanes)) {
         // Every sample opaque: the destination is neither read nor blended.
@@ -133,6 +147,47 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
 template <typename V>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>& q, V fx, V fy) {
     SampleBlend<V, Span::kWhole>(dest, q, fx, fy, Set32(V(), 0xFFFFFFFFu));
+}
+
+// Both bilinear weights 255: where a glyph sits on whole pixels, the
+// mapping's just-under-half-pixel offset puts every point at fraction
+// 0xFFxx. Per channel the lerp is then
+//     lerp(p, q, 255, 128) = q - [q - p >= 129] + [p - q >= 128]
+//     lerp(p, q, 255, 0)   = q - [q > p]
+// (p + floor((255 (q - p) + r) / 256) with |q - p| <= 255), so a sample
+// takes a few byte operations on all four channels at once instead of
+// multiplies in 16-bit words: the same pixels as SampleBlend with
+// fx = fy = 255.
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V Lerp255(V p, V q) {
+    const V zero = Zero(V());
+    const V down = Gt8(zero, SubSat8(SubSat8(q, p), Set32(V(), 0x01010101u)));
+    const V up = Gt8(zero, SubSat8(p, q));
+    return Sub8(Add8(q, down), up);
+}
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V Lerp255Down(V p, V q) {
+    return Sub8(q, Min8(SubSat8(q, p), Set32(V(), 0x01010101u)));
+}
+
+template <typename V>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlendWhole(uint32_t* dest, const Quad<V>& q) {
+    const V zero = Zero(V());
+    const V any = Or(Or(q.p00, q.p01), Or(q.p10, q.p11));
+    const V visible = Gt32(Shr32<kAlphaShift>(any), zero);
+    if (None(visible)) {
+        return;
+    }
+    const V differ = Or(Or(Xor(q.p00, q.p01), Xor(q.p00, q.p10)), Xor(q.p00, q.p11));
+    // One colour: the alpha rounds down; the colour bytes come out as the
+    // common colour either way.
+    const V oneColour = Eq32(And(differ, Set32(V(), kColourMask)), zero);
+    const V alphaByte = Set32(V(), 0xFF000000u);
+    const V down = Lerp255Down(Lerp255Down(q.p00, q.p01), Lerp255Down(q.p10, q.p11));
+    // Text is mostly one colour per glyph: its colour is p00's own.
+    const V s = Covers(oneColour, visible)
+                    ? Select(alphaByte, down, q.p00)
+                    : Select(And(oneColour, alphaByte), down,
+                             Lerp255(Lerp255(q.p00, q.p01), Lerp255(q.p10, q.p11)));
+    BlendSamples<V, Span::kWhole>(dest, s, Shr32<kAlphaShift>(s), visible, Set32(V(), 0xFFFFFFFFu));
 }
 
 // The points (u, v), (u + du, v + dv), ... of one register, sampled at

@@ -97,6 +97,29 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Sub32(__m256i a, __m256i b) {
     return _mm256_sub_epi32(a, b);
 }
 
+// Bytes: wrapping add and subtract, unsigned saturating subtract and
+// minimum, signed greater-than.
+TEXTFX_RASTER_INLINE __m128i Add8(__m128i a, __m128i b) { return _mm_add_epi8(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Add8(__m256i a, __m256i b) {
+    return _mm256_add_epi8(a, b);
+}
+TEXTFX_RASTER_INLINE __m128i Sub8(__m128i a, __m128i b) { return _mm_sub_epi8(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Sub8(__m256i a, __m256i b) {
+    return _mm256_sub_epi8(a, b);
+}
+TEXTFX_RASTER_INLINE __m128i SubSat8(__m128i a, __m128i b) { return _mm_subs_epu8(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i SubSat8(__m256i a, __m256i b) {
+    return _mm256_subs_epu8(a, b);
+}
+TEXTFX_RASTER_INLINE __m128i Min8(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Min8(__m256i a, __m256i b) {
+    return _mm256_min_epu8(a, b);
+}
+TEXTFX_RASTER_INLINE __m128i Gt8(__m128i a, __m128i b) { return _mm_cmpgt_epi8(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Gt8(__m256i a, __m256i b) {
+    return _mm256_cmpgt_epi8(a, b);
+}
+
 // Shifts by a constant count.
 template <int N> TEXTFX_RASTER_INLINE __m128i Shr16(__m128i a) { return _mm_srli_epi16(a, N); }
 template <int N> TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Shr16(__m256i a) {
