@@ -20,6 +20,14 @@ namespace {
 
 using V = __m256i;
 
+// Lane k holds pixel index[k] (0..15) of the sixteen from p; high marks
+// the lanes whose index is 8 or more.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i TwoRegisters(const uint8_t* p, __m256i index,
+                                                      __m256i high) {
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(LoadU(V(), p), index),
+                              _mm256_permutevar8x32_epi32(LoadU(V(), p + 32), index), high);
+}
+
 // One run of count >= 1 inside points, eight at a time. The last one to
 // seven are drawn as a group of eight whose other lanes write back what
 // they read: the run's last eight pixels, or for a shorter run eight pixels
@@ -60,6 +68,11 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int
         // single loads, wherever the eight columns and their right
         // neighbours lie inside the row.
         const bool level = dv == 0 && static_cast<int32_t>(du) > 0 && du <= kFixedOne;
+        // Scaled down to no less than half: the eight points and their
+        // right neighbours fall on at most sixteen consecutive columns, two
+        // loads per row; each lane takes its pixel from the one its column
+        // lies in.
+        const bool halved = dv == 0 && du > kFixedOne && du <= 2u * kFixedOne;
         const uint8_t* row0 = pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch;
         const uint8_t* row1 = row0 + pitch;
         for (; i + 8 <= count; i += 8) {
@@ -74,6 +87,18 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int
                             _mm256_permutevar8x32_epi32(LoadU(V(), top + 4), index),
                             _mm256_permutevar8x32_epi32(LoadU(V(), bottom), index),
                             _mm256_permutevar8x32_epi32(LoadU(V(), bottom + 4), index)};
+            } else if (halved && column + 16 <= lastColumn) {
+                const __m256i index = _mm256_sub_epi32(_mm256_srli_epi32(uu, kFixedShift),
+                                                       _mm256_set1_epi32(static_cast<int>(column)));
+                const __m256i right = _mm256_add_epi32(index, _mm256_set1_epi32(1));
+                const __m256i seven = _mm256_set1_epi32(7);
+                const __m256i high = _mm256_cmpgt_epi32(index, seven);
+                const __m256i highRight = _mm256_cmpgt_epi32(right, seven);
+                const uint8_t* top = row0 + 4 * static_cast<size_t>(column);
+                const uint8_t* bottom = row1 + 4 * static_cast<size_t>(column);
+                q = Quad<V>{TwoRegisters(top, index, high), TwoRegisters(top, right, highRight),
+                            TwoRegisters(bottom, index, high),
+                            TwoRegisters(bottom, right, highRight)};
             } else {
                 q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
             }
