@@ -42,21 +42,7 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int
                                               uint32_t lastColumn, __m256i pitchWords) {
     int32_t i = 0;
     if (du == kFixedOne && dv == 0) {
-        const V fx = Broadcast(Set32(V(), (u >> kWeightShift) & 0xFFu));
-        const V fy = Broadcast(Set32(V(), (v >> kWeightShift) & 0xFFu));
-        const uint8_t* row0 = pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch +
-                              static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
-        const uint8_t* row1 = row0 + pitch;
-        const bool whole = ((u & v) >> kWeightShift & 0xFFu) == 0xFFu;
-        for (; i + 8 <= count; i += 8) {
-            const Quad<V> q{LoadU(V(), row0 + 4 * i), LoadU(V(), row0 + 4 * i + 4),
-                            LoadU(V(), row1 + 4 * i), LoadU(V(), row1 + 4 * i + 4)};
-            if (whole) {
-                SampleBlendWhole(dest + i, q);
-            } else {
-                SampleBlend(dest + i, q, fx, fy);
-            }
-        }
+        i = DrawTranslated<V>(dest, count, u, v, pixels, pitch);
     } else {
         V uu = Lanes(V(), u, du);
         V vv = Lanes(V(), v, dv);

@@ -24,23 +24,7 @@ TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, uint32_t u, uin
                                   V pitchWords) {
     int32_t i = 0;
     if (du == kFixedOne && dv == 0) {
-        // Unit step along the row (a translation): the weights are the same
-        // for every pixel and the neighbours are consecutive pixels.
-        const V fx = Broadcast(Set32(V(), (u >> kWeightShift) & 0xFFu));
-        const V fy = Broadcast(Set32(V(), (v >> kWeightShift) & 0xFFu));
-        const uint8_t* row0 = pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch +
-                              static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
-        const uint8_t* row1 = row0 + pitch;
-        const bool whole = ((u & v) >> kWeightShift & 0xFFu) == 0xFFu;
-        for (; i + 4 <= count; i += 4) {
-            const Quad<V> q{LoadU(V(), row0 + 4 * i), LoadU(V(), row0 + 4 * i + 4),
-                            LoadU(V(), row1 + 4 * i), LoadU(V(), row1 + 4 * i + 4)};
-            if (whole) {
-                SampleBlendWhole(dest + i, q);
-            } else {
-                SampleBlend(dest + i, q, fx, fy);
-            }
-        }
+        i = DrawTranslated<V>(dest, count, u, v, pixels, pitch);
     } else {
         V uu = Lanes(V(), u, du);
         V vv = Lanes(V(), v, dv);

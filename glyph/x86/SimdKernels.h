@@ -199,6 +199,34 @@ SampleBlendAt(uint32_t* dest, V uu, V vv, const uint8_t* pixels, ptrdiff_t pitch
     SampleBlend(dest, q, Broadcast(WeightOf(uu)), Broadcast(WeightOf(vv)));
 }
 
+// The whole registers of a run along which each point is one pixel right
+// of the one before (a translation): the weights are the same for every
+// pixel and the neighbours are consecutive pixels. Returns the pixels drawn,
+// a multiple of the register's lanes.
+template <typename V>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE int32_t DrawTranslated(uint32_t* dest, int32_t count, uint32_t u,
+                                                        uint32_t v, const uint8_t* pixels,
+                                                        ptrdiff_t pitch) {
+    constexpr int32_t kLanes = Width<V>::kLanes;
+    const V fx = Broadcast(Set32(V(), (u >> kWeightShift) & 0xFFu));
+    const V fy = Broadcast(Set32(V(), (v >> kWeightShift) & 0xFFu));
+    const uint8_t* row0 = pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch +
+                          static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
+    const uint8_t* row1 = row0 + pitch;
+    const bool whole = ((u & v) >> kWeightShift & 0xFFu) == 0xFFu;
+    int32_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        const Quad<V> q{LoadU(V(), row0 + 4 * i), LoadU(V(), row0 + 4 * i + 4),
+                        LoadU(V(), row1 + 4 * i), LoadU(V(), row1 + 4 * i + 4)};
+        if (whole) {
+            SampleBlendWhole(dest + i, q);
+        } else {
+            SampleBlend(dest + i, q, fx, fy);
+        }
+    }
+    return i;
+}
+
 // The last 1 .. lanes - 1 pixels of a run through a small buffer, the
 // missing lanes repeating the run's last point, so that every lane reads
 // inside the scratch image and nothing beyond the run is read or written
