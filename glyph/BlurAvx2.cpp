@@ -1,4 +1,4 @@
-// AVX2 blur row: the SSE2 row (BlurSse2.h) with eight outputs per step,
+// AVX2 blur row: the SSE2 row (BlurSse2.cpp, x86/BlurRing.h) with eight outputs per step,
 // packed and composited in one 256-bit register, and the weight lookups
 // gathered with the AVX2 encodings of the inserts.
 #include "glyph/RasterKernels.h"
@@ -128,11 +128,7 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE uint32_t BlurSteps(const BlurRowState& row, Blu
 
 TEXTFX_AVX2 void BlurRow(const BlurRowParams& k, uint32_t* dest, const uint32_t* source,
                          uint32_t count, uint32_t outCount) {
-    if (count == 0 || outCount == 0) {
-        return;
-    }
-    if (k.width + kBlurBlock > kBlurRing) {
-        BlurRowReference(k, dest, source, count, outCount);
+    if (BlurRowWithoutRing(k, dest, source, count, outCount)) {
         return;
     }
     BlurRing ring;

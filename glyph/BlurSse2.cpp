@@ -23,12 +23,7 @@ namespace {
 
 void BlurRow(const BlurRowParams& k, uint32_t* dest, const uint32_t* source, uint32_t count,
              uint32_t outCount) {
-    if (count == 0 || outCount == 0) {
-        return;
-    }
-    if (k.width + kBlurBlock > kBlurRing) {
-        // A window wider than the ring: every weight is looked up twice.
-        BlurRowReference(k, dest, source, count, outCount);
+    if (BlurRowWithoutRing(k, dest, source, count, outCount)) {
         return;
     }
     BlurRing ring;

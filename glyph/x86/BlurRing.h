@@ -148,6 +148,22 @@ TEXTFX_RASTER_INLINE __m128i PackSums(__m128i s0, __m128i s1, __m128i s2, __m128
     return _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3));
 }
 
+// The rows the ring does not take, done here: no output, or a window wider
+// than the ring (rare: up to 4096), which the reference filters with every
+// weight looked up twice. False when the row is the vector row's to filter.
+TEXTFX_RASTER_INLINE bool BlurRowWithoutRing(const BlurRowParams& k, uint32_t* dest,
+                                             const uint32_t* source, uint32_t count,
+                                             uint32_t outCount) {
+    if (count == 0 || outCount == 0) {
+        return true;
+    }
+    if (k.width + kBlurBlock > kBlurRing) {
+        BlurRowReference(k, dest, source, count, outCount);
+        return true;
+    }
+    return false;
+}
+
 // The outputs i .. outCount - 1 one at a time, from the sums of output i.
 TEXTFX_RASTER_INLINE void BlurTail(const BlurRowState& row, BlurRing& ring, uint32_t* dest,
                                    uint32_t i, uint32_t outCount, __m128i sum) {
