@@ -12,9 +12,7 @@
 
 #include "bench/Workloads.h"
 #include "glyph/BlurKernel.h"
-#if defined(TEXTFX_BENCH_KERNEL_SETS)
 #include "glyph/RasterKernels.h"
-#endif
 #include "host/CImage.h"
 
 namespace bench {
@@ -73,7 +71,6 @@ void BM_OursBlur(benchmark::State& state, const BlurWorkload* w) {
     ReportPixels(state, static_cast<double>(kBandWidth) * kBandHeight);
 }
 
-#if defined(TEXTFX_BENCH_KERNEL_SETS)
 void RunOursBlurWith(benchmark::State& state, const BlurWorkload* w, const raster::KernelSet& set) {
     raster::UseKernelSet(&set);
     BM_OursBlur(state, w);
@@ -85,7 +82,6 @@ void BM_OursBlurScalar(benchmark::State& state, const BlurWorkload* w) {
 void BM_OursBlurSse2(benchmark::State& state, const BlurWorkload* w) {
     RunOursBlurWith(state, w, raster::Sse2Kernels());
 }
-#endif
 
 void BM_FloorBlur(benchmark::State& state, const BlurWorkload*) {
     static std::vector<uint32_t> dest(static_cast<size_t>(kBandWidth) * kBandHeight, 0xFF102030u);
@@ -144,12 +140,10 @@ void BM_BlurSpread(benchmark::State& state, uint32_t factor) {
 
 const bool kRegistered = [] {
     RegisterBlurEngine("ours", BM_OursBlur);
-#if defined(TEXTFX_BENCH_KERNEL_SETS)
     RegisterBlurEngine("ours-scalar", BM_OursBlurScalar);
     if (raster::Avx2Supported()) {
         RegisterBlurEngine("ours-sse2", BM_OursBlurSse2);
     }
-#endif
     RegisterBlurEngine("floor", BM_FloorBlur);
     benchmark::RegisterBenchmark("BlurSpread/plain", BM_BlurSpread, 256u)
         ->Unit(benchmark::kMicrosecond);

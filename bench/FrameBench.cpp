@@ -25,9 +25,7 @@
 
 #include "bench/Workloads.h"
 #include "core/Animator.h"
-#if defined(TEXTFX_BENCH_KERNEL_SETS)
 #include "glyph/RasterKernels.h"
-#endif
 #include "host/CImage.h"
 #include "host/CSpoolGrid.h"
 #include "plugin/Catalog.h"
@@ -48,44 +46,17 @@ struct FrameWorkload {
     FrameKind kind;
 };
 
-#if defined(TEXTFX_BENCH_KERNEL_SETS)
 void NoRows(const raster::GlyphRows&, const raster::ScratchView&) {}
 void NoCopy(const raster::ScratchFill&) {}
 void NoBlur(const raster::BlurRowParams&, uint32_t*, const uint32_t*, uint32_t, uint32_t) {}
 const raster::KernelSet kNullKernels{"null", NoRows, NoCopy, NoBlur};
 
-// Counts the pixels the rows sample and the blur rows write, and draws
-// them with the set that was active before.
-const raster::KernelSet* realKernels = nullptr;
-uint64_t countedPixels = 0;
-void CountRows(const raster::GlyphRows& job, const raster::ScratchView& src) {
-    uint32_t u = job.u;
-    uint32_t v = job.v;
-    for (int32_t y = 0; y < job.height; ++y, u += job.b, v += job.a) {
-        const raster::InsideRun run =
-            raster::FindInsideRun(job.width, u, v, job.a, 0u - job.b, src.uMax, src.vMax);
-        countedPixels += static_cast<uint64_t>(run.end - run.first);
-    }
-    realKernels->drawRows(job, src);
-}
-void CountCopy(const raster::ScratchFill& job) { realKernels->fillScratch(job); }
-void CountBlur(const raster::BlurRowParams& k, uint32_t* dest, const uint32_t* source,
-               uint32_t count, uint32_t outCount) {
-    countedPixels += outCount;
-    realKernels->blurRow(k, dest, source, count, outCount);
-}
-const raster::KernelSet kCountingKernels{"counting", CountRows, CountCopy, CountBlur};
-
 uint64_t PixelsOfFrame(CAnimator* animator, CSpoolGrid* dest, float t, ReferenceLayout& layout) {
-    realKernels = &raster::Kernels();
-    countedPixels = 0;
-    raster::UseKernelSet(&kCountingKernels);
-    animator->Render(dest, t, layout.Damage());
-    raster::UseKernelSet(nullptr);
-    layout.ClearDamage();
-    return countedPixels;
+    return CountSampledPixels([&] {
+        animator->Render(dest, t, layout.Damage());
+        layout.ClearDamage();
+    });
 }
-#endif
 
 std::vector<FrameWorkload>& FrameWorkloads() {
     static std::vector<FrameWorkload> workloads;
@@ -104,19 +75,17 @@ void BM_Frame(benchmark::State& state, const FrameWorkload* w) {
         state.SkipWithError("Constructor gave no animator");
         return;
     }
-    CSpoolGrid storageless(ReferenceLayout::kWidth, ReferenceLayout::kHeight);
+    CSpoolGrid storageless(layout.Width(), layout.Height());
     CSpoolGrid* dest =
         w->kind == FrameKind::kBare ? &storageless : static_cast<CSpoolGrid*>(layout.Dest());
     // The first frame prepares the effect and builds the scratch images.
     animator->Render(layout.Dest(), w->t, layout.Damage());
     layout.ClearDamage();
-#if defined(TEXTFX_BENCH_KERNEL_SETS)
     if (w->kind == FrameKind::kFull) {
         state.counters["Mpx"] =
             1e-6 * static_cast<double>(PixelsOfFrame(animator, layout.Dest(), w->t, layout));
     }
     raster::UseKernelSet(w->kind == FrameKind::kNull ? &kNullKernels : nullptr);
-#endif
     bool odd = false;
     for (auto _ : state) {
         animator->Render(dest, odd ? w->t + 0.001f : w->t, layout.Damage());
@@ -124,9 +93,7 @@ void BM_Frame(benchmark::State& state, const FrameWorkload* w) {
         odd = !odd;
         benchmark::ClobberMemory();
     }
-#if defined(TEXTFX_BENCH_KERNEL_SETS)
     raster::UseKernelSet(nullptr);
-#endif
     delete animator;
 }
 
@@ -136,9 +103,7 @@ const bool kRegistered = [] {
         for (float t : {0.25f, 0.5f, 0.75f}) {
             FrameWorkloads().push_back(FrameWorkload{name, t, FrameKind::kFull});
             FrameWorkloads().push_back(FrameWorkload{name, t, FrameKind::kBare});
-#if defined(TEXTFX_BENCH_KERNEL_SETS)
             FrameWorkloads().push_back(FrameWorkload{name, t, FrameKind::kNull});
-#endif
         }
     }
     for (const FrameWorkload& w : FrameWorkloads()) {

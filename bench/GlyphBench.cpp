@@ -10,9 +10,7 @@
 
 #include "bench/Workloads.h"
 #include "glyph/DImage.h"
-#if defined(TEXTFX_BENCH_KERNEL_SETS)
 #include "glyph/RasterKernels.h"
-#endif
 #include "host/CImage.h"
 
 namespace bench {
@@ -98,7 +96,6 @@ void DrawOurs(const GlyphWorkload* w) {
     }
 }
 
-#if defined(TEXTFX_BENCH_KERNEL_SETS)
 // Ours with the plain reference kernels and with the SSE2 ones: what the
 // vector variants buy.
 void DrawOursWith(const GlyphWorkload* w, const raster::KernelSet& set) {
@@ -108,7 +105,6 @@ void DrawOursWith(const GlyphWorkload* w, const raster::KernelSet& set) {
 }
 void DrawOursScalar(const GlyphWorkload* w) { DrawOursWith(w, raster::ScalarKernels()); }
 void DrawOursSse2(const GlyphWorkload* w) { DrawOursWith(w, raster::Sse2Kernels()); }
-#endif
 
 // Every covered pixel read, changed and written back, four at a time.
 void TouchSpan(uint32_t* p, int32_t n) {
@@ -155,12 +151,10 @@ void DrawFloor(const GlyphWorkload* w) {
 
 const bool kRegistered = [] {
     RegisterGlyphEngine("ours", DrawOurs);
-#if defined(TEXTFX_BENCH_KERNEL_SETS)
     RegisterGlyphEngine("ours-scalar", DrawOursScalar);
     if (raster::Avx2Supported()) {
         RegisterGlyphEngine("ours-sse2", DrawOursSse2);
     }
-#endif
     RegisterGlyphEngine("floor", DrawFloor);
     return true;
 }();

@@ -149,21 +149,23 @@ CImage* NewGlyphImage(const ReferenceGlyph& glyph) {
     return img;
 }
 
-ReferenceLayout::ReferenceLayout(uint32_t seed) {
-    target.rect = CiRect(0, 0, static_cast<int32_t>(kHeight), static_cast<int32_t>(kWidth));
+ReferenceLayout::ReferenceLayout(uint32_t seed, uint32_t glyphCount, uint32_t destWidth,
+                                 uint32_t destHeight)
+    : width(destWidth), height(destHeight) {
+    target.rect = CiRect(0, 0, static_cast<int32_t>(height), static_cast<int32_t>(width));
     target.modeTag[0] = 'N';
     target.modeTag[1] = 'o';
     target.modeTag[2] = 'n';
     target.modeTag[3] = 'e';
     list = new GlyphList();
     layout.glyphList = list;
-    dest = CImage::New(kWidth, kHeight);
+    dest = CImage::New(width, height);
     damage = new DirtyRectList();
     if (list == nullptr || dest == nullptr || damage == nullptr) {
         return;
     }
-    for (uint32_t y = 0; y < kHeight; ++y) {
-        for (uint32_t x = 0; x < kWidth; ++x) {
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
             *dest->PixelAt(static_cast<int32_t>(x), static_cast<int32_t>(y)) =
                 DestinationPixel(x, y);
         }
@@ -181,39 +183,52 @@ ReferenceLayout::ReferenceLayout(uint32_t seed) {
             p = (p & 0xFF000000u) | 0x00F4F0E8u; // the text colour
         }
     }
-    const uint32_t kLines = 6;
     const uint32_t kPerLine = 50;
     const float kLineHeight = 64.0f;
-    const float kTop = 300.0f;
-    for (uint32_t line = 0; line < kLines; ++line) {
-        float x = 150.0f;
-        for (uint32_t k = 0; k < kPerLine; ++k) {
-            const ReferenceGlyph& letter = alphabet[rng() % alphabet.size()];
-            CImage* image = NewGlyphImage(letter);
-            CSpoolGrid* cell = new CSpoolGrid(letter.width + 4, 64);
-            LayoutGlyph* g = new LayoutGlyph();
-            if (image == nullptr || cell == nullptr || g == nullptr) {
-                delete image;
-                delete cell;
-                delete g;
-                return;
-            }
-            // One y per line (a new y starts a line); the cell's origin sets
-            // each letter on the baseline.
-            cell->originX = -2;
-            cell->originY = -static_cast<int32_t>(8 + 46 - letter.height);
-            g->cellGrid = cell;
-            g->glyphGrid = image;
-            g->x = x;
-            g->y = kTop + kLineHeight * static_cast<float>(line);
-            glyphImages.push_back(image);
-            cellGrids.push_back(cell);
-            glyphs.push_back(g);
-            list->Append(&g, 1);
-            glyphArea += static_cast<uint64_t>(letter.width) * letter.height;
-            x += static_cast<float>(letter.width + 4);
+    // The margins of the reference layout (150 and 300 on 1920 by 1080),
+    // in proportion to the destination.
+    const float left = 150.0f * static_cast<float>(width) / 1920.0f;
+    const float right = static_cast<float>(width) - left;
+    const float top = 300.0f * static_cast<float>(height) / 1080.0f;
+    const uint32_t fit = std::max<uint32_t>(
+        1u, static_cast<uint32_t>((static_cast<float>(height) - top - kLineHeight) / kLineHeight));
+    uint32_t line = 0;
+    uint32_t onLine = 0;
+    float x = left;
+    for (uint32_t k = 0; k < glyphCount; ++k) {
+        const ReferenceGlyph& letter = alphabet[rng() % alphabet.size()];
+        if (onLine == kPerLine || (onLine > 0 && x + static_cast<float>(letter.width) > right)) {
+            ++line;
+            onLine = 0;
+            x = left;
         }
+        CImage* image = NewGlyphImage(letter);
+        CSpoolGrid* cell = new CSpoolGrid(letter.width + 4, 64);
+        LayoutGlyph* g = new LayoutGlyph();
+        if (image == nullptr || cell == nullptr || g == nullptr) {
+            delete image;
+            delete cell;
+            delete g;
+            return;
+        }
+        // One y per line (a new y starts a line); the cell's origin sets
+        // each letter on the baseline.
+        cell->originX = -2;
+        cell->originY = -static_cast<int32_t>(8 + 46 - letter.height);
+        g->cellGrid = cell;
+        g->glyphGrid = image;
+        g->x = x;
+        g->y = top + kLineHeight * static_cast<float>(line % fit) +
+               static_cast<float>((7 * (line / fit)) % 64);
+        glyphImages.push_back(image);
+        cellGrids.push_back(cell);
+        glyphs.push_back(g);
+        list->Append(&g, 1);
+        glyphArea += static_cast<uint64_t>(letter.width) * letter.height;
+        x += static_cast<float>(letter.width + 4);
+        ++onLine;
     }
+    const uint32_t kLines = glyphCount == 0 ? 0 : line + 1;
     layout.lineCount = static_cast<int32_t>(kLines);
     ready = true;
 }

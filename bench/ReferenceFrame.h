@@ -92,7 +92,12 @@ CImage* NewGlyphImage(const ReferenceGlyph& glyph);
 // destination and damage list, owned the way the engine owns them.
 class ReferenceLayout {
 public:
-    explicit ReferenceLayout(uint32_t seed = 3);
+    // glyphCount glyphs in lines of at most 50 across a width by height
+    // destination; lines that do not fit below each other start again at
+    // the top, a few pixels lower, over the earlier ones. The defaults are
+    // the reference layout.
+    explicit ReferenceLayout(uint32_t seed = 3, uint32_t glyphCount = 300, uint32_t width = 1920,
+                             uint32_t height = 1080);
     ~ReferenceLayout();
     ReferenceLayout(const ReferenceLayout&) = delete;
     ReferenceLayout& operator=(const ReferenceLayout&) = delete;
@@ -107,8 +112,8 @@ public:
     uint64_t GlyphArea() const { return glyphArea; }
     void ClearDamage();
 
-    static constexpr uint32_t kWidth = 1920;
-    static constexpr uint32_t kHeight = 1080;
+    uint32_t Width() const { return width; }
+    uint32_t Height() const { return height; }
 
 private:
     AnimTarget target;
@@ -120,6 +125,8 @@ private:
     CImage* dest = nullptr;
     DirtyRectList* damage = nullptr;
     uint64_t glyphArea = 0;
+    uint32_t width;
+    uint32_t height;
     bool ready = false;
 };
 

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "base/Trig.h"
+#include "glyph/RasterKernels.h"
 
 namespace bench {
 namespace {
@@ -188,6 +189,40 @@ double CoveredArea(const GlyphWorkload& w) {
     return area;
 }
 
+namespace {
+
+const raster::KernelSet* countedSet = nullptr;
+uint64_t counted = 0;
+
+void CountRows(const raster::GlyphRows& job, const raster::ScratchView& src) {
+    uint32_t u = job.u;
+    uint32_t v = job.v;
+    for (int32_t y = 0; y < job.height; ++y, u += job.b, v += job.a) {
+        const raster::InsideRun run =
+            raster::FindInsideRun(job.width, u, v, job.a, 0u - job.b, src.uMax, src.vMax);
+        counted += static_cast<uint64_t>(run.end - run.first);
+    }
+    countedSet->drawRows(job, src);
+}
+void CountCopy(const raster::ScratchFill& job) { countedSet->fillScratch(job); }
+void CountBlur(const raster::BlurRowParams& k, uint32_t* dest, const uint32_t* source,
+               uint32_t count, uint32_t outCount) {
+    counted += outCount;
+    countedSet->blurRow(k, dest, source, count, outCount);
+}
+const raster::KernelSet kCountingKernels{"counting", CountRows, CountCopy, CountBlur};
+
+} // namespace
+
+uint64_t CountSampledPixels(const std::function<void()>& fn) {
+    countedSet = &raster::Kernels();
+    counted = 0;
+    raster::UseKernelSet(&kCountingKernels);
+    fn();
+    raster::UseKernelSet(nullptr);
+    return counted;
+}
+
 void ReportPixels(benchmark::State& state, double pixels) {
     state.counters["Mpix/s"] =
         benchmark::Counter(pixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
@@ -240,8 +275,12 @@ namespace {
 
 struct GlyphEngine {
     std::string name;
-    GlyphFrameFn draw;
+    GlyphFrameFn draw;       // timed here, on this thread's CPU clock
+    TimedGlyphFrameFn timed; // or timed by the engine itself
 };
+
+// One frame of an engine and the seconds it took.
+double TimedFrame(const GlyphEngine& e, const GlyphWorkload* w);
 
 std::vector<GlyphEngine>& GlyphEngines() {
     static std::vector<GlyphEngine> engines;
@@ -266,25 +305,75 @@ double ThreadSeconds() {
 void BM_GlyphRace(benchmark::State& state, const GlyphWorkload* w) {
     const std::vector<GlyphEngine>& engines = GlyphEngines();
     std::vector<double> seconds(engines.size(), 0.0);
+    std::vector<bool> failed(engines.size(), false);
     for (const GlyphEngine& e : engines) {
-        e.draw(w);
+        TimedFrame(e, w);
     }
     for (auto _ : state) {
         for (size_t k = 0; k < engines.size(); ++k) {
             // The frame before is untimed: each engine is timed with its own
             // frame in the caches, as when it draws frame after frame, not
             // with the previous engine's.
-            engines[k].draw(w);
-            const double start = ThreadSeconds();
-            engines[k].draw(w);
-            benchmark::ClobberMemory();
-            seconds[k] += ThreadSeconds() - start;
+            TimedFrame(engines[k], w);
+            const double s = TimedFrame(engines[k], w);
+            failed[k] = failed[k] || s < 0.0;
+            seconds[k] += s;
         }
     }
     const double pixels = CoveredArea(*w) * static_cast<double>(state.iterations());
     for (size_t k = 0; k < engines.size(); ++k) {
-        state.counters[engines[k].name] = seconds[k] > 0.0 ? 1e-6 * pixels / seconds[k] : 0.0;
+        state.counters[engines[k].name] =
+            !failed[k] && seconds[k] > 0.0 ? 1e-6 * pixels / seconds[k] : 0.0;
     }
+}
+
+double TimedFrame(const GlyphEngine& e, const GlyphWorkload* w) {
+    if (e.timed != nullptr) {
+        return e.timed(w);
+    }
+    const double start = ThreadSeconds();
+    e.draw(w);
+    benchmark::ClobberMemory();
+    return ThreadSeconds() - start;
+}
+
+void BM_TimedGlyphEngine(benchmark::State& state, const GlyphWorkload* w, TimedGlyphFrameFn fn) {
+    if (fn(w) < 0.0) { // builds the scene, as a first frame does
+        state.SkipWithError("the engine did not draw");
+        return;
+    }
+    double total = 0.0;
+    for (auto _ : state) {
+        const double s = fn(w);
+        if (s < 0.0) {
+            state.SkipWithError("the engine stopped drawing");
+            return;
+        }
+        state.SetIterationTime(s);
+        total += s;
+    }
+    // A plain value: this process's CPU time does not see the engine's.
+    state.counters["Mpix/s"] =
+        total > 0.0 ? 1e-6 * CoveredArea(*w) * static_cast<double>(state.iterations()) / total
+                    : 0.0;
+}
+
+void BM_FixedCosts(benchmark::State& state, FixedCostsFn fn) {
+    constexpr int kFrames = 50;
+    double frame = 0.0, draw = 0.0;
+    for (auto _ : state) {
+        double f, d;
+        if (!fn(kFrames, &f, &d)) {
+            state.SkipWithError("the engine did not draw");
+            return;
+        }
+        state.SetIterationTime(kFrames * (f + 300.0 * d));
+        frame += f;
+        draw += d;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frame_us"] = 1e6 * frame / n;
+    state.counters["draw_us"] = 1e6 * draw / n;
 }
 
 const bool kRacesRegistered = [] {
@@ -298,12 +387,28 @@ const bool kRacesRegistered = [] {
 } // namespace
 
 void RegisterGlyphEngine(const char* engine, GlyphFrameFn fn) {
-    GlyphEngines().push_back(GlyphEngine{engine, fn});
+    GlyphEngines().push_back(GlyphEngine{engine, fn, nullptr});
     for (const GlyphWorkload& w : GlyphWorkloads()) {
         benchmark::RegisterBenchmark(("Glyph/" + w.name + "/" + engine).c_str(), BM_GlyphEngine, &w,
                                      fn)
             ->Unit(benchmark::kMicrosecond);
     }
+}
+
+void RegisterTimedGlyphEngine(const char* engine, TimedGlyphFrameFn fn) {
+    GlyphEngines().push_back(GlyphEngine{engine, nullptr, fn});
+    for (const GlyphWorkload& w : GlyphWorkloads()) {
+        benchmark::RegisterBenchmark(("Glyph/" + w.name + "/" + engine).c_str(),
+                                     BM_TimedGlyphEngine, &w, fn)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
+void RegisterFixedCosts(const char* engine, FixedCostsFn fn) {
+    benchmark::RegisterBenchmark((std::string("GlyphFixed/") + engine).c_str(), BM_FixedCosts, fn)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 void RegisterBlurEngine(const char* engine, BlurBenchFn fn) {

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ std::vector<Span> CoveredSpans(const ReferenceGlyph& g, const GlyphPlacement& p)
 // The numerator of every glyph engine: width x height x scale^2 per glyph.
 double CoveredArea(const GlyphWorkload& w);
 
+// The pixels the glyph rows sample and the blur rows write while fn runs,
+// drawn with the kernels that were active before.
+uint64_t CountSampledPixels(const std::function<void()>& fn);
+
 // Reports Mpix/s over `pixels` per iteration, on CPU time.
 void ReportPixels(benchmark::State& state, double pixels);
 
@@ -90,6 +95,16 @@ const std::vector<BlurWorkload>& BlurWorkloads();
 // engines meet the same machine within milliseconds.
 using GlyphFrameFn = void (*)(const GlyphWorkload*);
 void RegisterGlyphEngine(const char* engine, GlyphFrameFn fn);
+// An engine in another process times its own frames: fn draws one frame and
+// returns its CPU seconds on the engine's clock (negative: no engine). Its
+// Glyph/<workload>/<engine> runs on that time alone (manual time).
+using TimedGlyphFrameFn = double (*)(const GlyphWorkload*);
+void RegisterTimedGlyphEngine(const char* engine, TimedGlyphFrameFn fn);
+// An engine's fixed costs, GlyphFixed/<engine>: seconds per frame (a frame
+// of no glyph) and per draw call (from frames of 300 glyphs of 1x1), over
+// the given number of frames; counters frame_us and draw_us.
+using FixedCostsFn = bool (*)(int frames, double* perFrame, double* perDraw);
+void RegisterFixedCosts(const char* engine, FixedCostsFn fn);
 using BlurBenchFn = void (*)(benchmark::State&, const BlurWorkload*);
 void RegisterBlurEngine(const char* engine, BlurBenchFn fn);
 

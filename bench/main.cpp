@@ -77,7 +77,7 @@ public:
                 continue;
             }
             std::string name = run.run_name.str();
-            for (const char* suffix : {"/min_time:", "/repeats:", "/iterations:"}) {
+            for (const char* suffix : {"/min_time:", "/repeats:", "/iterations:", "/manual_time"}) {
                 const size_t at = name.find(suffix);
                 if (at != std::string::npos) {
                     name.erase(at);
@@ -116,6 +116,7 @@ public:
         PrintGlyphs();
         PrintBlur();
         PrintFrames();
+        PrintScaling();
         PrintGoals();
     }
 
@@ -241,6 +242,20 @@ private:
                        "(w x h x scale^2 per glyph), the same numerator for every engine; each "
                        "engine run on its own");
         PrintRaceTable();
+        PrintFixedCosts();
+    }
+
+    // GlyphFixed/<engine>: an engine's own cost of a frame and of a draw call.
+    void PrintFixedCosts() const {
+        for (const auto& entry : figures) {
+            if (entry.first.compare(0, 11, "GlyphFixed/") != 0) {
+                continue;
+            }
+            std::printf("%s fixed costs: %.1f us per frame (no glyph, one pixel read back), "
+                        "%.2f us per draw call (300 glyphs of 1x1), medians\n",
+                        entry.first.substr(11).c_str(), MedianCounter(entry.first, "frame_us"),
+                        MedianCounter(entry.first, "draw_us"));
+        }
     }
 
     // GlyphRace/<workload>: counters per engine, Mpix/s, each iteration
@@ -269,6 +284,69 @@ private:
 
     double Race(const std::string& workload, const std::string& engine) const {
         return MedianCounter("GlyphRace/" + workload, engine);
+    }
+
+    // ours / engine on a raced workload, one ratio per repetition (both
+    // figures of a repetition come from the same iterations).
+    std::vector<double> RaceRatios(const std::string& workload, const std::string& engine) const {
+        std::vector<double> out;
+        const auto it = figures.find("GlyphRace/" + workload);
+        if (it == figures.end()) {
+            return out;
+        }
+        const auto ours = it->second.counterRuns.find("ours");
+        const auto other = it->second.counterRuns.find(engine);
+        if (ours == it->second.counterRuns.end() || other == it->second.counterRuns.end()) {
+            return out;
+        }
+        for (size_t r = 0; r < ours->second.size() && r < other->second.size(); ++r) {
+            if (other->second[r] > 0.0 && ours->second[r] > 0.0) {
+                out.push_back(ours->second[r] / other->second[r]);
+            }
+        }
+        return out;
+    }
+
+    // The lowest median over the raced workloads whose motion is given
+    // ("" for all) of ours / engine, with that workload's range over the
+    // repetitions.
+    struct Lowest {
+        double median = 1e30, lo = 0.0, hi = 0.0;
+        std::string workload;
+    };
+    Lowest LowestRaceRatio(const std::string& motion, const std::string& engine) const {
+        Lowest worst;
+        for (const auto& entry : figures) {
+            if (entry.first.compare(0, 10, "GlyphRace/") != 0) {
+                continue;
+            }
+            const std::string workload = entry.first.substr(10);
+            if (!motion.empty() && workload.substr(workload.rfind('/') + 1) != motion) {
+                continue;
+            }
+            const std::vector<double> r = RaceRatios(workload, engine);
+            if (r.empty()) {
+                continue;
+            }
+            const double m = Median(r);
+            if (m < worst.median) {
+                worst.median = m;
+                worst.lo = *std::min_element(r.begin(), r.end());
+                worst.hi = *std::max_element(r.begin(), r.end());
+                worst.workload = workload;
+            }
+        }
+        return worst;
+    }
+
+    static void RaceGoal(const std::string& what, const Lowest& v, double goal) {
+        if (v.median >= 1e29) {
+            std::printf("  %-52s %9s  (goal >= %.1fx)  not measured\n", what.c_str(), "-", goal);
+            return;
+        }
+        std::printf("  %-52s %8.2fx  (goal >= %.1fx)  %-6s  %s; repetitions %.2f..%.2f\n",
+                    what.c_str(), v.median, goal, v.median >= goal ? "met" : "MISSED",
+                    v.workload.c_str(), v.lo, v.hi);
     }
 
     void PrintRaceTable() const {
@@ -352,14 +430,12 @@ private:
         if (rows.empty()) {
             return;
         }
-        const bool haveNull = std::find(kinds.begin(), kinds.end(), "null") != kinds.end();
         std::printf("\nWhole frames, reference layout (300 glyphs, 48-pixel font, 1920x1080): CPU "
                     "microseconds per frame at t = 0.25, 0.5, 0.75; Mpx = pixels sampled per "
-                    "frame; outside = share of the frame outside the pixel loops (%s)\n",
-                    haveNull ? "null kernels / full; bare = destination without pixels / full"
-                             : "bare = destination without pixels / full");
+                    "frame; outside = share of the frame outside the pixel loops (null kernels / "
+                    "full; bare = destination without pixels / full)\n");
         std::printf("%-22s %7s %7s %7s %6s %6s %6s %8s %8s\n", "effect", "t0.25", "t0.50", "t0.75",
-                    "Mpx", "Mpx", "Mpx", haveNull ? "outside" : "", "bare");
+                    "Mpx", "Mpx", "Mpx", "outside", "bare");
         std::vector<std::string> effects;
         for (const std::string& row : rows) {
             const std::string effect = row.substr(0, row.rfind('/'));
@@ -381,69 +457,98 @@ private:
             }
             std::printf("%-22s %7.0f %7.0f %7.0f", effect.c_str(), full[0], full[1], full[2]);
             for (double m : mpx) {
-                // Counted through the kernel-set interface: a tree without it
-                // has no count.
-                if (haveNull) {
-                    std::printf(" %6.2f", m);
-                } else {
-                    std::printf(" %6s", "-");
-                }
+                std::printf(" %6.2f", m);
             }
-            if (haveNull) {
-                std::printf(" %7.0f%%", sumFull > 0.0 ? 100.0 * sumNull / sumFull : 0.0);
-            } else {
-                std::printf(" %8s", "");
-            }
+            std::printf(" %7.0f%%", sumFull > 0.0 ? 100.0 * sumNull / sumFull : 0.0);
             std::printf(" %7.0f%%\n", sumFull > 0.0 ? 100.0 * sumBare / sumFull : 0.0);
         }
     }
 
-    void PrintGoals() const {
-        std::printf("\nGoals\n");
-        // Glyph frames under rotation and scale: the raced figures where
-        // there are any (the same machine for every engine), else the
-        // separate runs.
-        double minPixman = 1e30, minQt = 1e30;
-        for (const auto& entry : figures) {
-            if (entry.first.compare(0, 10, "GlyphRace/") != 0 ||
-                entry.first.find("/rotscale") == std::string::npos) {
-                continue;
-            }
-            const std::string workload = entry.first.substr(10);
-            const double ours = Race(workload, "ours");
-            const double pixman = Race(workload, "pixman");
-            const double qt = Race(workload, "qt");
-            if (pixman > 0.0) {
-                minPixman = std::min(minPixman, ours / pixman);
-            }
-            if (qt > 0.0) {
-                minQt = std::min(minQt, ours / qt);
-            }
-        }
-        const bool raced = minPixman < 1e29 || minQt < 1e29;
-        for (const auto& entry : figures) {
-            if (raced) {
-                break;
-            }
+    // Scaling/<effect>/g<glyphs>/<size>, in the order registered.
+    std::vector<std::vector<std::string>> ScalingRows() const {
+        std::vector<std::pair<size_t, std::vector<std::string>>> rows;
+        for (const auto& entry : order) {
             const std::vector<std::string> parts = Split(entry.first);
-            if (parts.size() != 4 || parts[0] != "Glyph" || parts[2] != "rotscale" ||
-                parts[3] != "ours") {
-                continue;
-            }
-            const std::string prefix = "Glyph/" + parts[1] + "/rotscale/";
-            const double ours = Rate(prefix + "ours");
-            const double pixman = Rate(prefix + "pixman");
-            const double qt = Rate(prefix + "qt");
-            if (pixman > 0.0) {
-                minPixman = std::min(minPixman, ours / pixman);
-            }
-            if (qt > 0.0) {
-                minQt = std::min(minQt, ours / qt);
+            if (parts.size() == 4 && parts[0] == "Scaling") {
+                rows.emplace_back(entry.second, parts);
             }
         }
-        Goal("glyph rotscale: ours >= 3x pixman (lowest ratio)", minPixman, 3.0);
-        Goal("glyph rotscale: ours >= 2x qt (lowest ratio)", minQt, 2.0);
-        // Blur: flat cost, and twice the box filter at the wide windows.
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::vector<std::string>> out;
+        for (auto& r : rows) {
+            out.push_back(r.second);
+        }
+        return out;
+    }
+
+    // The spread of the cost per glyph over the glyph counts on the
+    // reference destination, max / min - 1, of the effect at rest: the one
+    // whose work per glyph does not depend on the number of glyphs (the
+    // others stagger their glyphs over the text, or blur its rows).
+    double ScalingSpread(std::string* effect) const {
+        std::map<std::string, std::pair<double, double>> range;
+        for (const std::vector<std::string>& p : ScalingRows()) {
+            if (p[3] != "1920x1080" || p[1] != "No Animation") {
+                continue;
+            }
+            const double us = MedianCounter(Join(p), "us_per_glyph");
+            if (us <= 0.0) {
+                continue;
+            }
+            auto it = range.emplace(p[1], std::make_pair(us, us)).first;
+            it->second.first = std::min(it->second.first, us);
+            it->second.second = std::max(it->second.second, us);
+        }
+        double worst = -1.0;
+        for (const auto& r : range) {
+            const double spread = r.second.second / r.second.first - 1.0;
+            if (spread > worst) {
+                worst = spread;
+                *effect = r.first;
+            }
+        }
+        return worst;
+    }
+
+    static std::string Join(const std::vector<std::string>& parts) {
+        std::string s;
+        for (const std::string& p : parts) {
+            s += (s.empty() ? "" : "/") + p;
+        }
+        return s;
+    }
+
+    void PrintScaling() const {
+        const std::vector<std::vector<std::string>> rows = ScalingRows();
+        if (rows.empty()) {
+            return;
+        }
+        std::printf("\nScaling: whole frames at t = 0.5 of the reference layout with more glyphs "
+                    "(1920x1080) and on other destinations (300 glyphs); medians; memory = the "
+                    "module's peak engine bytes over the first frames\n");
+        std::printf("%-22s %7s %10s %10s %8s %8s %12s %12s\n", "effect", "glyphs", "dest",
+                    "us/frame", "us/glyph", "Mpx", "bytes/glyph", "bytes/row");
+        for (const std::vector<std::string>& p : rows) {
+            const std::string name = Join(p);
+            std::printf("%-22s %7s %10s %10.0f %8.3f %8.2f %12.0f %12.0f\n", p[1].c_str(),
+                        p[2].substr(1).c_str(), p[3].c_str(), Micros(name),
+                        MedianCounter(name, "us_per_glyph"), Counter(name, "Mpx"),
+                        Counter(name, "bytes_per_glyph"), Counter(name, "bytes_per_row"));
+        }
+    }
+
+    void PrintGoals() const {
+        std::printf("\nGoals (glyph ratios: the lowest median over the raced workloads, with "
+                    "that workload's range over the repetitions)\n");
+        RaceGoal("glyph translate: ours >= 1.5x qt", LowestRaceRatio("translate", "qt"), 1.5);
+        RaceGoal("glyph translate: ours >= 0.8x floor", LowestRaceRatio("translate", "floor"), 0.8);
+        RaceGoal("glyph scale: ours >= 0.6x floor", LowestRaceRatio("scale", "floor"), 0.6);
+        RaceGoal("glyph rotscale: ours >= 0.5x floor", LowestRaceRatio("rotscale", "floor"), 0.5);
+        RaceGoal("glyph rotscale: ours >= 3x pixman", LowestRaceRatio("rotscale", "pixman"), 3.0);
+        RaceGoal("glyph rotscale: ours >= 2x qt", LowestRaceRatio("rotscale", "qt"), 2.0);
+        RaceGoal("every glyph workload: ours >= 5x skia", LowestRaceRatio("", "skia"), 5.0);
+        // Blur: flat cost, twice the box filter at the wide windows, and
+        // close enough to the floor at every window.
         double spread = -1.0;
         for (const char* fade : {"plain", "fade"}) {
             double lo, hi;
@@ -457,21 +562,27 @@ private:
                         "blur: per-pixel cost spread, windows 1..101", 100.0 * spread,
                         spread <= 0.10 ? "met" : "MISSED");
         }
-        double minCv = 1e30;
-        for (int w : {51, 101}) {
-            for (const char* fade : {"plain", "fade"}) {
-                const std::string prefix = "Blur/w" + std::to_string(w) + "/" + fade + "/";
-                const double ours = Rate(prefix + "ours");
-                const double cv = Rate(prefix + "opencv");
-                if (ours > 0.0 && cv > 0.0) {
-                    minCv = std::min(minCv, ours / cv);
-                }
+        double minCv = 1e30, minFloor = 1e30;
+        std::string floorAt;
+        for (const BlurWorkloadName& b : BlurNames()) {
+            const std::string prefix = "Blur/" + b.name + "/";
+            const double ours = Rate(prefix + "ours");
+            const double cv = Rate(prefix + "opencv");
+            const double floor = Rate(prefix + "floor");
+            if (b.wide && ours > 0.0 && cv > 0.0) {
+                minCv = std::min(minCv, ours / cv);
+            }
+            if (ours > 0.0 && floor > 0.0 && ours / floor < minFloor) {
+                minFloor = ours / floor;
+                floorAt = b.name;
             }
         }
         Goal("blur w51, w101: ours >= 2x opencv (lowest ratio)", minCv, 2.0);
-        // Whole frames.
-        double worst = -1.0;
-        std::string worstName;
+        Goal(("blur: ours >= 0.3x floor at every window (" + floorAt + ")").c_str(), minFloor, 0.3);
+        // Whole frames: each under a millisecond, and little outside the
+        // pixel loops.
+        double worst = -1.0, worstOutside = -1.0;
+        std::string worstName, outsideName;
         for (const auto& entry : figures) {
             const std::vector<std::string> parts = Split(entry.first);
             if (parts.size() == 4 && parts[0] == "Frame" && parts[3] == "full") {
@@ -480,20 +591,56 @@ private:
                     worst = us;
                     worstName = parts[1] + " " + parts[2];
                 }
+                double full = 0.0, null = 0.0;
+                for (const char* t : {"t0.25", "t0.50", "t0.75"}) {
+                    const std::string base = "Frame/" + parts[1] + "/" + t + "/";
+                    full += std::max(Micros(base + "full"), 0.0);
+                    null += std::max(Micros(base + "null"), 0.0);
+                }
+                if (full > 0.0 && null / full > worstOutside) {
+                    worstOutside = null / full;
+                    outsideName = parts[1];
+                }
             }
         }
         if (worst >= 0.0) {
-            std::printf("  %-52s %8.0f us (goal < 2000 us, %s)  %s\n", "whole frames: slowest",
-                        worst, worstName.c_str(), worst < 2000.0 ? "met" : "MISSED");
+            std::printf("  %-52s %8.0f us (goal < 1000 us, %s)  %s\n", "whole frames: slowest",
+                        worst, worstName.c_str(), worst < 1000.0 ? "met" : "MISSED");
         }
+        std::string flattest;
+        const double scaling = ScalingSpread(&flattest);
+        if (scaling >= 0.0) {
+            std::printf("  %-52s %8.1f%%  (goal <= 20%%, %s)  %s\n",
+                        "scaling: cost per glyph, 30..30000 glyphs", 100.0 * scaling,
+                        flattest.c_str(), scaling <= 0.20 ? "met" : "MISSED");
+        }
+        if (worstOutside >= 0.0) {
+            std::printf("  %-52s %8.0f%%  (goal <= 15%%, %s)  %s\n",
+                        "whole frames: largest share outside the pixel loops", 100.0 * worstOutside,
+                        outsideName.c_str(), worstOutside <= 0.15 ? "met" : "MISSED");
+        }
+    }
+
+    struct BlurWorkloadName {
+        std::string name;
+        bool wide; // a window of 51 or 101
+    };
+    static std::vector<BlurWorkloadName> BlurNames() {
+        std::vector<BlurWorkloadName> out;
+        for (int w : {1, 3, 15, 51, 101}) {
+            for (const char* fade : {"plain", "fade"}) {
+                out.push_back(BlurWorkloadName{"w" + std::to_string(w) + "/" + fade, w >= 51});
+            }
+        }
+        return out;
     }
 
     static void Goal(const char* what, double value, double goal) {
         if (value >= 1e29) {
-            std::printf("  %-52s %9s  (goal >= %.0fx)  not measured\n", what, "-", goal);
+            std::printf("  %-52s %9s  (goal >= %.1fx)  not measured\n", what, "-", goal);
             return;
         }
-        std::printf("  %-52s %8.2fx  (goal >= %.0fx)  %s\n", what, value, goal,
+        std::printf("  %-52s %8.2fx  (goal >= %.1fx)  %s\n", what, value, goal,
                     value >= goal ? "met" : "MISSED");
     }
 

@@ -10,6 +10,8 @@
 #   bench/peers/PixmanGlyphs.cpp  libpixman-1-dev        (pkg-config pixman-1)
 #   bench/peers/QtGlyphs.cpp      qtbase5-dev            (Qt5 Gui)
 #   bench/peers/OpenCvBlur.cpp    libopencv-imgproc-dev  (core + imgproc)
+#   bench/peers/SkiaGlyphs.cpp    always; draws only where bench/compare
+#                                 installed @napi-rs/canvas (npm)
 
 if(CMAKE_CROSSCOMPILING OR NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
     return()
@@ -28,33 +30,28 @@ endif()
 
 add_executable(textfx_bench ${TEXTFX_BENCH_SOURCES})
 target_link_libraries(textfx_bench PRIVATE textfx_core zelph textfx_warnings)
-if(EXISTS "${CMAKE_SOURCE_DIR}/bench/main.cpp")
-    target_link_libraries(textfx_bench PRIVATE benchmark::benchmark)
-else()
-    target_link_libraries(textfx_bench PRIVATE benchmark::benchmark_main)
-endif()
+target_link_libraries(textfx_bench PRIVATE benchmark::benchmark)
 target_compile_definitions(textfx_bench PRIVATE "TEXTFX_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
-# The kernels behind one interface (glyph/KernelDispatch.cpp) let the
-# benchmarks force a variant, count sampled pixels and time frames without
-# their pixel loops; a tree without it is measured without those figures.
-if(EXISTS "${CMAKE_SOURCE_DIR}/glyph/KernelDispatch.cpp")
-    target_compile_definitions(textfx_bench PRIVATE TEXTFX_BENCH_KERNEL_SETS=1)
-endif()
 
 set(_textfx_peers "")
+
+# Skia draws in a Node.js process (bench/peers/skia-glyphs.js) that the
+# benchmark starts when TEXTFX_SKIA_MODULES names @napi-rs/canvas's
+# node_modules; nothing to link.
+target_sources(textfx_bench PRIVATE "${CMAKE_SOURCE_DIR}/bench/peers/SkiaGlyphs.cpp")
 
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
     pkg_check_modules(TEXTFX_PIXMAN QUIET IMPORTED_TARGET pixman-1)
 endif()
-if(TEXTFX_PIXMAN_FOUND AND EXISTS "${CMAKE_SOURCE_DIR}/bench/peers/PixmanGlyphs.cpp")
+if(TEXTFX_PIXMAN_FOUND)
     target_sources(textfx_bench PRIVATE "${CMAKE_SOURCE_DIR}/bench/peers/PixmanGlyphs.cpp")
     target_link_libraries(textfx_bench PRIVATE PkgConfig::TEXTFX_PIXMAN)
     list(APPEND _textfx_peers "pixman ${TEXTFX_PIXMAN_VERSION}")
 endif()
 
 find_package(Qt5 QUIET COMPONENTS Gui)
-if(Qt5Gui_FOUND AND EXISTS "${CMAKE_SOURCE_DIR}/bench/peers/QtGlyphs.cpp")
+if(Qt5Gui_FOUND)
     target_sources(textfx_bench PRIVATE "${CMAKE_SOURCE_DIR}/bench/peers/QtGlyphs.cpp")
     target_link_libraries(textfx_bench PRIVATE Qt5::Gui)
     list(APPEND _textfx_peers "Qt ${Qt5Gui_VERSION}")
@@ -65,8 +62,7 @@ endif()
 find_path(TEXTFX_OPENCV_INCLUDE opencv2/imgproc.hpp PATH_SUFFIXES opencv4)
 find_library(TEXTFX_OPENCV_CORE opencv_core)
 find_library(TEXTFX_OPENCV_IMGPROC opencv_imgproc)
-if(TEXTFX_OPENCV_INCLUDE AND TEXTFX_OPENCV_CORE AND TEXTFX_OPENCV_IMGPROC AND
-   EXISTS "${CMAKE_SOURCE_DIR}/bench/peers/OpenCvBlur.cpp")
+if(TEXTFX_OPENCV_INCLUDE AND TEXTFX_OPENCV_CORE AND TEXTFX_OPENCV_IMGPROC)
     target_sources(textfx_bench PRIVATE "${CMAKE_SOURCE_DIR}/bench/peers/OpenCvBlur.cpp")
     set_source_files_properties("${CMAKE_SOURCE_DIR}/bench/peers/OpenCvBlur.cpp"
         PROPERTIES INCLUDE_DIRECTORIES "${TEXTFX_OPENCV_INCLUDE}")

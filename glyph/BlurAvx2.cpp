@@ -1,4 +1,4 @@
-// AVX2 blur row: the SSE2 row (BlurSse2.h) with eight outputs per step,
+// AVX2 blur row: the SSE2 row (BlurSse2.cpp, x86/BlurRing.h) with eight outputs per step,
 // packed and composited in one 256-bit register, and the weight lookups
 // gathered with the AVX2 encodings of the inserts.
 #include "glyph/RasterKernels.h"
@@ -7,39 +7,17 @@
 
 #include <immintrin.h>
 
-#include "glyph/BlurSse2.h"
-#include "glyph/RasterAvx2.h"
+#include "glyph/x86/BlurRing.h"
+#include "glyph/x86/Kernels.h"
+#include "glyph/x86/Vec.h"
 
 namespace raster {
 namespace avx2 {
 namespace {
 
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Broadcast(__m256i w) {
-    return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
-}
-
-// BlendOver of eight sources over eight destination pixels (see sse2::Over).
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Over(__m256i d, __m256i s) {
-    const __m256i byte = _mm256_set1_epi32(0xFF);
-    const __m256i evenMask = _mm256_set1_epi32(static_cast<int>(kEvenBytes));
-    const __m256i keep = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 25), _mm256_setzero_si256());
-    const __m256i copy =
-        _mm256_cmpgt_epi32(_mm256_xor_si256(s, _mm256_set1_epi32(static_cast<int>(0x80000000u))),
-                           _mm256_set1_epi32(0x7E000000));
-    const __m256i k = Broadcast(_mm256_sub_epi32(byte, _mm256_srli_epi32(s, 24)));
-    const __m256i dEven = _mm256_and_si256(d, evenMask);
-    const __m256i dOdd = _mm256_and_si256(_mm256_srli_epi32(d, 8), byte);
-    const __m256i rEven =
-        _mm256_and_si256(_mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(dEven, k), 8),
-                                          _mm256_and_si256(s, evenMask)),
-                         evenMask);
-    const __m256i rOdd =
-        _mm256_and_si256(_mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(dOdd, k), 8),
-                                          _mm256_and_si256(_mm256_srli_epi32(s, 8), byte)),
-                         byte);
-    const __m256i over = _mm256_or_si256(rEven, _mm256_slli_epi32(rOdd, 8));
-    return _mm256_blendv_epi8(_mm256_blendv_epi8(over, s, copy), d, keep);
-}
+#define TEXTFX_SIMD TEXTFX_AVX2
+#include "glyph/x86/SimdKernels.h"
+#undef TEXTFX_SIMD
 
 // d = [D(2t) | D(2t + 1)], the differences of two consecutive outputs'
 // sums: [S | S] + [0 | D(2t)] are the pair's sums, returned as the pair's
@@ -52,11 +30,10 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i SumsOfPair(__m256i* sums, __m256i d) {
 
 // The weights of the eight pixels entering at extended index in .. in + 7,
 // as four pairs.
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE void PutEntering(sse2::BlurRing& ring, int32_t in,
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void PutEntering(BlurRing& ring, int32_t in,
                                                   const __m256i* entering) {
-    using sse2::kBlurBlock;
-    const uint32_t slot = sse2::BlurRing::SlotOf(in);
-    if (slot >= kBlurBlock && slot + kBlurBlock <= sse2::kBlurRing) {
+    const uint32_t slot = BlurRing::SlotOf(in);
+    if (slot >= kBlurBlock && slot + kBlurBlock <= kBlurRing) {
         for (uint32_t t = 0; t < kBlurBlock / 2; ++t) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(ring.slots[slot + 2 * t]), entering[t]);
         }
@@ -74,10 +51,8 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void PutEntering(sse2::BlurRing& ring, int32_t 
 // pairs. Eight equal pixels take one lookup: text is mostly runs of one
 // value (transparent, the faint margins of the glyph images, the solid
 // inside of the strokes).
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE void EnteringPairs(const sse2::BlurRowState& row,
-                                                    const uint32_t* source, uint32_t count,
-                                                    uint32_t i, __m256i* entering) {
-    using sse2::kBlurBlock;
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void EnteringPairs(const BlurRowState& row, const uint32_t* source,
+                                                    uint32_t count, uint32_t i, __m256i* entering) {
     const int32_t in = row.EnteringIndex(i);
     if (in + 7 <= static_cast<int32_t>(count) - 1) {
         const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + in));
@@ -124,11 +99,10 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Composite(uint32_t* dest, const __m256i* o
 // (a window of odd width against the pairs the ring is written in) would
 // wait for both to reach the cache.
 template <bool kNarrow>
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE uint32_t BlurSteps(const sse2::BlurRowState& row,
-                                                    sse2::BlurRing& ring, uint32_t* dest,
-                                                    const uint32_t* source, uint32_t count,
-                                                    uint32_t outCount, __m256i* sums) {
-    using sse2::kBlurBlock;
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE uint32_t BlurSteps(const BlurRowState& row, BlurRing& ring,
+                                                    uint32_t* dest, const uint32_t* source,
+                                                    uint32_t count, uint32_t outCount,
+                                                    __m256i* sums) {
     uint32_t i = 0;
     for (; i + kBlurBlock <= outCount; i += kBlurBlock) {
         __m256i entering[kBlurBlock / 2];
@@ -154,33 +128,17 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE uint32_t BlurSteps(const sse2::BlurRowState& ro
 
 TEXTFX_AVX2 void BlurRow(const BlurRowParams& k, uint32_t* dest, const uint32_t* source,
                          uint32_t count, uint32_t outCount) {
-    using sse2::kBlurBlock;
-    if (count == 0 || outCount == 0) {
+    if (BlurRowWithoutRing(k, dest, source, count, outCount)) {
         return;
     }
-    if (k.width + kBlurBlock > sse2::kBlurRing) {
-        BlurRowReference(k, dest, source, count, outCount);
-        return;
-    }
-    sse2::BlurRing ring;
-    const sse2::BlurRowState row(k, source, count);
+    BlurRing ring;
+    const BlurRowState row(k, source, count);
     // The sums of two consecutive outputs side by side, [S(t) | S(t + 1)].
     __m256i sums = _mm256_broadcastsi128_si256(row.Start(ring));
     uint32_t i = k.width < kBlurBlock
                      ? BlurSteps<true>(row, ring, dest, source, count, outCount, &sums)
                      : BlurSteps<false>(row, ring, dest, source, count, outCount, &sums);
-    __m128i sum = _mm256_castsi256_si128(sums);
-    for (; i < outCount; ++i) {
-        __m128i entering;
-        row.Entering(i, 1, &entering);
-        ring.Put(row.EnteringIndex(i), entering);
-        const uint32_t px =
-            static_cast<uint32_t>(_mm_cvtsi128_si32(sse2::PackSums(sum, sum, sum, sum)));
-        if (px > kBlurNotComposited) {
-            dest[i] = BlurOver(dest[i], px);
-        }
-        sum = _mm_add_epi32(sum, _mm_sub_epi32(entering, ring.Get(row.LeavingIndex(i))));
-    }
+    BlurTail(row, ring, dest, i, outCount, _mm256_castsi256_si128(sums));
 }
 
 } // namespace avx2

@@ -7,20 +7,23 @@
 
 #if defined(__SSE2__)
 
-#include "glyph/BlurSse2.h"
-#include "glyph/RasterSse2.h"
+#include "glyph/x86/BlurRing.h"
+#include "glyph/x86/Kernels.h"
+#include "glyph/x86/Vec.h"
 
 namespace raster {
 namespace sse2 {
+namespace {
+
+#define TEXTFX_SIMD
+#include "glyph/x86/SimdKernels.h"
+#undef TEXTFX_SIMD
+
+} // namespace
 
 void BlurRow(const BlurRowParams& k, uint32_t* dest, const uint32_t* source, uint32_t count,
              uint32_t outCount) {
-    if (count == 0 || outCount == 0) {
-        return;
-    }
-    if (k.width + kBlurBlock > kBlurRing) {
-        // A window wider than the ring: every weight is looked up twice.
-        BlurRowReference(k, dest, source, count, outCount);
+    if (BlurRowWithoutRing(k, dest, source, count, outCount)) {
         return;
     }
     BlurRing ring;
@@ -43,16 +46,7 @@ void BlurRow(const BlurRowParams& k, uint32_t* dest, const uint32_t* source, uin
         __m128i* d = reinterpret_cast<__m128i*>(dest + i);
         _mm_storeu_si128(d, Over(_mm_loadu_si128(d), out));
     }
-    for (; i < outCount; ++i) {
-        __m128i entering;
-        row.Entering(i, 1, &entering);
-        ring.Put(row.EnteringIndex(i), entering);
-        const uint32_t out = static_cast<uint32_t>(_mm_cvtsi128_si32(PackSums(sum, sum, sum, sum)));
-        if (out > kBlurNotComposited) {
-            dest[i] = BlurOver(dest[i], out);
-        }
-        sum = _mm_add_epi32(sum, _mm_sub_epi32(entering, ring.Get(row.LeavingIndex(i))));
-    }
+    BlurTail(row, ring, dest, i, outCount, sum);
 }
 
 } // namespace sse2

@@ -21,6 +21,20 @@ struct Counter {
 Counter counters[3];
 std::atomic<int32_t> liveObjects{0};
 std::atomic<int32_t> liveStorage{0};
+std::atomic<uint64_t> liveBytes{0};
+std::atomic<uint64_t> peakBytes{0};
+
+// Every block carries its size in front of it, so that Give can count the
+// bytes it releases; the prefix keeps the heap's alignment.
+constexpr std::size_t kPrefix = 16;
+static_assert(kPrefix >= sizeof(std::size_t), "the size fits the prefix");
+
+void CountTaken(std::size_t bytes) {
+    const uint64_t live = liveBytes.fetch_add(bytes) + bytes;
+    uint64_t peak = peakBytes.load();
+    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
+    }
+}
 
 // Uninitialised object memory reads as this byte on every target.
 constexpr unsigned char kObjectFill = 0xCD;
@@ -46,27 +60,37 @@ void* Take(std::size_t bytes, Tally tally) {
     if (bytes == 0) {
         return nullptr;
     }
-    void* p = nullptr;
+    if (bytes > SIZE_MAX - kPrefix) {
+        return nullptr;
+    }
+    unsigned char* block = nullptr;
     if (tally == Tally::Storage) {
-        p = std::calloc(1, bytes);
+        block = static_cast<unsigned char*>(std::calloc(1, bytes + kPrefix));
     } else {
-        p = std::malloc(bytes);
-        if (p != nullptr) {
-            std::memset(p, kObjectFill, bytes);
+        block = static_cast<unsigned char*>(std::malloc(bytes + kPrefix));
+        if (block != nullptr) {
+            std::memset(block + kPrefix, kObjectFill, bytes);
         }
     }
-    if (p != nullptr) {
-        (tally == Tally::Object ? liveObjects : liveStorage).fetch_add(1);
+    if (block == nullptr) {
+        return nullptr;
     }
-    return p;
+    std::memcpy(block, &bytes, sizeof bytes);
+    (tally == Tally::Object ? liveObjects : liveStorage).fetch_add(1);
+    CountTaken(bytes);
+    return block + kPrefix;
 }
 
 void Give(void* p, Tally tally) {
     if (p == nullptr) {
         return;
     }
-    std::free(p);
+    unsigned char* block = static_cast<unsigned char*>(p) - kPrefix;
+    std::size_t bytes = 0;
+    std::memcpy(&bytes, block, sizeof bytes);
+    std::free(block);
     (tally == Tally::Object ? liveObjects : liveStorage).fetch_sub(1);
+    liveBytes.fetch_sub(bytes);
 }
 
 } // namespace zelph
@@ -96,3 +120,6 @@ uint32_t HostFaults::AddSymbols() {
 
 int32_t HostFaults::LiveObjects() { return zelph::liveObjects.load(); }
 int32_t HostFaults::LiveStorage() { return zelph::liveStorage.load(); }
+uint64_t HostFaults::LiveBytes() { return zelph::liveBytes.load(); }
+uint64_t HostFaults::PeakBytes() { return zelph::peakBytes.load(); }
+void HostFaults::ResetPeakBytes() { zelph::peakBytes.store(zelph::liveBytes.load()); }

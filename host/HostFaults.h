@@ -28,4 +28,9 @@ public:
     // storage blocks not yet released.
     static int32_t LiveObjects();
     static int32_t LiveStorage();
+    // Bytes of those objects and blocks, and the most there were at once
+    // since the last ResetPeakBytes (which starts it from the live bytes).
+    static uint64_t LiveBytes();
+    static uint64_t PeakBytes();
+    static void ResetPeakBytes();
 };

@@ -451,6 +451,34 @@ void DrawCase(const RowsCase& c, raster::DrawRowsFn drawRows, std::vector<uint32
     drawRows(job, view);
 }
 
+// Draws case n with the reference into *want and with every set, which must
+// give the same pixels (the first set that does not fails the test);
+// returns the pixels the reference changed.
+long DrawWithEverySet(const RowsCase& c, const std::vector<const KernelSet*>& sets, int n,
+                      std::vector<uint32_t>* want) {
+    *want = c.dest;
+    DrawCase(c, raster::DrawRowsReference, want);
+    long drawn = 0;
+    for (size_t i = 0; i < want->size(); ++i) {
+        drawn += (*want)[i] != c.dest[i];
+    }
+    for (const KernelSet* set : sets) {
+        std::vector<uint32_t> got = c.dest;
+        DrawCase(c, set->drawRows, &got);
+        const long diff = FirstDifference(got, *want);
+        EXPECT_EQ(diff, -1) << "case " << n << ", set " << set->name << ", pixel ("
+                            << diff % c.destPitchPixels - kGuard << ", "
+                            << diff / c.destPitchPixels - kGuard << ") of a " << c.areaWidth
+                            << " by " << c.areaHeight << " area: got " << std::hex
+                            << got[static_cast<size_t>(diff)] << " want "
+                            << (*want)[static_cast<size_t>(diff)];
+        if (diff != -1) {
+            break;
+        }
+    }
+    return drawn;
+}
+
 constexpr uint32_t kRowsCasesCrc = 0xC63416DCu;
 
 TEST(RasterKernelEquivalence, GlyphRowsOfEverySetMatchTheReference) {
@@ -463,23 +491,12 @@ TEST(RasterKernelEquivalence, GlyphRowsOfEverySetMatchTheReference) {
     for (int n = first; n <= last; ++n) {
         std::mt19937 rng(0x4B45524Eu + static_cast<uint32_t>(n));
         const RowsCase c = RandomRowsCase(rng);
-        std::vector<uint32_t> want = c.dest;
-        DrawCase(c, raster::DrawRowsReference, &want);
-        for (size_t i = 0; i < want.size(); ++i) {
-            drawn += want[i] != c.dest[i];
+        std::vector<uint32_t> want;
+        drawn += DrawWithEverySet(c, sets, n, &want);
+        if (HasFailure()) {
+            return; // the first case that differs is enough
         }
         crc = fixture::Crc32(want.data(), want.size() * sizeof(uint32_t), crc);
-        for (const KernelSet* set : sets) {
-            std::vector<uint32_t> got = c.dest;
-            DrawCase(c, set->drawRows, &got);
-            const long diff = FirstDifference(got, want);
-            ASSERT_EQ(diff, -1) << "case " << n << ", set " << set->name << ", pixel ("
-                                << diff % c.destPitchPixels - kGuard << ", "
-                                << diff / c.destPitchPixels - kGuard << ") of a " << c.areaWidth
-                                << " by " << c.areaHeight << " area: got " << std::hex
-                                << got[static_cast<size_t>(diff)] << " want "
-                                << want[static_cast<size_t>(diff)];
-        }
     }
     if (!Rerunning()) {
         // A variant that drew nothing would agree with a reference that
@@ -491,6 +508,30 @@ TEST(RasterKernelEquivalence, GlyphRowsOfEverySetMatchTheReference) {
             EXPECT_EQ(crc, kRowsCasesCrc);
         }
     }
+}
+
+// A glyph on whole pixels samples every point at fraction 0xFFxx, both
+// weights 255, which the vector sets draw with a kernel of their own: the
+// random cases above reach it only by chance, so these cases are all
+// translations whose fractions have their top byte set.
+TEST(RasterKernelEquivalence, GlyphRowsOnWholePixelsMatchTheReference) {
+    constexpr int kCases = 1500;
+    const std::vector<const KernelSet*> sets = Sets();
+    long drawn = 0;
+    for (int n = 0; n < kCases; ++n) {
+        std::mt19937 rng(0x57484F4Cu + static_cast<uint32_t>(n));
+        RowsCase c = RandomRowsCase(rng);
+        c.a = raster::kFixedOne;
+        c.b = 0;
+        c.u |= 0xFF00u;
+        c.v |= 0xFF00u;
+        std::vector<uint32_t> want;
+        drawn += DrawWithEverySet(c, sets, n, &want);
+        if (HasFailure()) {
+            return; // the first case that differs is enough
+        }
+    }
+    EXPECT_GT(drawn, 50000);
 }
 
 // ---------------------------------------------------------------------------

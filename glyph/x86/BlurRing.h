@@ -1,18 +1,19 @@
-// Building blocks of the vector blur rows (BlurSse2.cpp, BlurAvx2.cpp):
-// the four channel sums of one pixel as four 32-bit lanes, the ring that
-// keeps every window pixel's weights from when it enters until it leaves,
-// packing sums into pixels, and the "over" composite four pixels at a time.
+// The parts of the vector blur rows (BlurSse2.cpp, BlurAvx2.cpp) that do not
+// depend on the register width: the four channel sums of one pixel as four
+// 32-bit lanes, the ring that keeps every window pixel's weights from when
+// it enters until it leaves, packing sums into pixels, and the outputs left
+// after the last whole step, one at a time.
 #pragma once
 
 #include <emmintrin.h>
 
 #include <cstdint>
 
-#include "glyph/RasterKernels.h"
-#include "glyph/RasterSse2.h"
+#include "glyph/BlurRow.h"
+#include "glyph/RasterRuns.h"
 
 namespace raster {
-namespace sse2 {
+namespace x86 {
 
 // Window pixels whose weights the ring keeps: a window of up to
 // kBlurRing - kBlurBlock pixels is looked up once per pixel; a wider one
@@ -147,28 +148,36 @@ TEXTFX_RASTER_INLINE __m128i PackSums(__m128i s0, __m128i s1, __m128i s2, __m128
     return _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3));
 }
 
-// BlendOver of four sources over four destination pixels.
-TEXTFX_RASTER_INLINE __m128i Over(__m128i d, __m128i s) {
-    const __m128i byte = _mm_set1_epi32(0xFF);
-    const __m128i evenMask = _mm_set1_epi32(static_cast<int>(kEvenBytes));
-    const __m128i keep = _mm_cmpeq_epi32(_mm_srli_epi32(s, 25), _mm_setzero_si128());
-    // Unsigned s >= 0xFE000001 as a signed comparison.
-    const __m128i copy =
-        _mm_cmpgt_epi32(_mm_xor_si128(s, _mm_set1_epi32(static_cast<int>(0x80000000u))),
-                        _mm_set1_epi32(0x7E000000));
-    const __m128i k = Broadcast(_mm_sub_epi32(byte, _mm_srli_epi32(s, 24)));
-    const __m128i dEven = _mm_and_si128(d, evenMask);
-    const __m128i dOdd = _mm_and_si128(_mm_srli_epi32(d, 8), byte);
-    const __m128i rEven = _mm_and_si128(
-        _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(dEven, k), 8), _mm_and_si128(s, evenMask)),
-        evenMask);
-    const __m128i rOdd = _mm_and_si128(_mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(dOdd, k), 8),
-                                                     _mm_and_si128(_mm_srli_epi32(s, 8), byte)),
-                                       byte);
-    const __m128i over = _mm_or_si128(rEven, _mm_slli_epi32(rOdd, 8));
-    const __m128i out = _mm_or_si128(_mm_and_si128(copy, s), _mm_andnot_si128(copy, over));
-    return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, out));
+// The rows the ring does not take, done here: no output, or a window wider
+// than the ring (rare: up to 4096), which the reference filters with every
+// weight looked up twice. False when the row is the vector row's to filter.
+TEXTFX_RASTER_INLINE bool BlurRowWithoutRing(const BlurRowParams& k, uint32_t* dest,
+                                             const uint32_t* source, uint32_t count,
+                                             uint32_t outCount) {
+    if (count == 0 || outCount == 0) {
+        return true;
+    }
+    if (k.width + kBlurBlock > kBlurRing) {
+        BlurRowReference(k, dest, source, count, outCount);
+        return true;
+    }
+    return false;
 }
 
-} // namespace sse2
+// The outputs i .. outCount - 1 one at a time, from the sums of output i.
+TEXTFX_RASTER_INLINE void BlurTail(const BlurRowState& row, BlurRing& ring, uint32_t* dest,
+                                   uint32_t i, uint32_t outCount, __m128i sum) {
+    for (; i < outCount; ++i) {
+        __m128i entering;
+        row.Entering(i, 1, &entering);
+        ring.Put(row.EnteringIndex(i), entering);
+        const uint32_t out = static_cast<uint32_t>(_mm_cvtsi128_si32(PackSums(sum, sum, sum, sum)));
+        if (out > kBlurNotComposited) {
+            dest[i] = BlurOver(dest[i], out);
+        }
+        sum = _mm_add_epi32(sum, _mm_sub_epi32(entering, ring.Get(row.LeavingIndex(i))));
+    }
+}
+
+} // namespace x86
 } // namespace raster

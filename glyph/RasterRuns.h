@@ -1,0 +1,412 @@
+// The geometry of a glyph's draw: the 16.16 fixed-point mapping from the
+// destination into the bordered scratch image, and for each destination row
+// the run of pixels whose points lie inside it (solved from the mapping, or
+// stepped row to row with exact integer steps), with the prefetches that
+// hide the destination rows' cache misses. No pixel arithmetic: the run
+// kernels (RasterReference.h and the vector variants) sample the runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The span loops must keep their few registers across every pixel; a call
+// to the sampler in the middle would spill them.
+#if defined(__GNUC__)
+#define TEXTFX_RASTER_INLINE inline __attribute__((always_inline))
+#else
+#define TEXTFX_RASTER_INLINE inline
+#endif
+
+namespace raster {
+
+// Scratch coordinates are 16.16 fixed point: 16 fraction bits, and a signed
+// 32-bit value still addresses a scratch image of up to 32768 pixels a side.
+constexpr int kFixedShift = 16;
+constexpr uint32_t kFixedOne = 1u << kFixedShift;
+// Just under half a pixel (0.5 - 2^-16), added to every mapped point before
+// the integer and fraction parts are split off.
+constexpr uint32_t kFixedHalf = 0x7FFFu;
+// Largest scratch extent whose last column times kFixedOne fits in int32.
+constexpr uint32_t kMaxScratchExtent = 32768u;
+
+// The bordered scratch image as the span loop reads it. A point (u, v) is
+// inside when u <= uMax and v <= vMax as unsigned values; then all four
+// neighbours of the sample lie within the pixels.
+struct ScratchView {
+    const uint8_t* pixels; // pixel (0, 0)
+    ptrdiff_t pitch;       // bytes from one row to the next
+    uint32_t uMax;         // last column * kFixedOne - 1
+    uint32_t vMax;         // last row * kFixedOne - 1
+};
+
+// The pixels [first, end) of a destination row of count pixels that the row
+// loop samples: it skips to the first pixel whose point is inside the
+// scratch image, then samples until the first point outside (the footprint
+// is convex, so nothing of the glyph lies beyond it). first == end when the
+// row draws nothing.
+struct InsideRun {
+    int32_t first;
+    int32_t end;
+};
+
+inline bool PointInside(uint32_t u, uint32_t v, uint32_t uMax, uint32_t vMax) {
+    return u <= uMax && v <= vMax;
+}
+
+// The run found by stepping one pixel at a time, exactly as the row loop is
+// defined: the reference for FindInsideRun.
+inline InsideRun FindInsideRunByStepping(int32_t count, uint32_t u, uint32_t v, uint32_t du,
+                                         uint32_t dv, uint32_t uMax, uint32_t vMax) {
+    int32_t k = 0;
+    while (k < count && !PointInside(u, v, uMax, vMax)) {
+        ++k;
+        u += du;
+        v += dv;
+    }
+    const int32_t first = k;
+    while (k < count && PointInside(u, v, uMax, vMax)) {
+        ++k;
+        u += du;
+        v += dv;
+    }
+    return InsideRun{first, k};
+}
+
+namespace detail {
+
+// The k in [0, count) for which 0 <= c + k * d <= limit, as [lo, hi]
+// (lo > hi when there is none), where c + k * d never leaves the 32-bit
+// signed range over the row. Double division is exact here: numerators are
+// below 2^33 in magnitude, so a quotient that is not an integer stays more
+// than its rounding error away from the next integer, and floor/ceil of the
+// rounded quotient are those of the true one.
+TEXTFX_RASTER_INLINE void SolveLinear(int64_t c, int64_t d, int64_t limit, int64_t count,
+                                      int64_t* lo, int64_t* hi) {
+    if (d == 0) {
+        const bool all = c >= 0 && c <= limit;
+        *lo = all ? 0 : count;
+        *hi = all ? count - 1 : -1;
+        return;
+    }
+    double a, b; // k >= a and k <= b, both real
+    if (d > 0) {
+        a = static_cast<double>(-c) / static_cast<double>(d);
+        b = static_cast<double>(limit - c) / static_cast<double>(d);
+    } else {
+        a = static_cast<double>(c - limit) / static_cast<double>(-d);
+        b = static_cast<double>(c) / static_cast<double>(-d);
+    }
+    // Clamp before converting: the bounds can lie far outside the row.
+    const double top = static_cast<double>(count);
+    const double first = a <= 0.0 ? 0.0 : (a >= top ? top : a);
+    const double last = b < 0.0 ? -1.0 : (b >= top ? top - 1.0 : b);
+    int64_t l = static_cast<int64_t>(first);
+    if (static_cast<double>(l) < first) {
+        ++l; // ceil
+    }
+    const int64_t h = last < 0.0 ? -1 : static_cast<int64_t>(last); // floor
+    *lo = l;
+    *hi = h;
+}
+
+TEXTFX_RASTER_INLINE bool StaysInInt32(int64_t c, int64_t d, int64_t count) {
+    const int64_t end = c + d * (count - 1);
+    return end >= INT32_MIN && end <= INT32_MAX;
+}
+
+} // namespace detail
+
+// The same run as FindInsideRunByStepping, computed directly from the
+// linear mapping: a handful of operations per row instead of one step per
+// pixel outside the glyph. A row along which a coordinate wraps around the
+// 32-bit range (only when the scale is tiny) is stepped instead. uMax and
+// vMax must be below 2^31.
+TEXTFX_RASTER_INLINE InsideRun FindInsideRun(int32_t count, uint32_t u, uint32_t v, uint32_t du,
+                                             uint32_t dv, uint32_t uMax, uint32_t vMax) {
+    if (count <= 0) {
+        return InsideRun{0, 0};
+    }
+    // A coordinate modulo 2^32 read as signed: unsigned u <= uMax < 2^31
+    // holds exactly when the signed value lies in 0..uMax.
+    const int64_t cu = static_cast<int32_t>(u);
+    const int64_t cv = static_cast<int32_t>(v);
+    const int64_t su = static_cast<int32_t>(du);
+    const int64_t sv = static_cast<int32_t>(dv);
+    const int64_t n = count;
+    if (!detail::StaysInInt32(cu, su, n) || !detail::StaysInInt32(cv, sv, n)) {
+        return FindInsideRunByStepping(count, u, v, du, dv, uMax, vMax);
+    }
+    int64_t loU, hiU, loV, hiV;
+    detail::SolveLinear(cu, su, uMax, n, &loU, &hiU);
+    detail::SolveLinear(cv, sv, vMax, n, &loV, &hiV);
+    const int64_t lo = loU > loV ? loU : loV;
+    const int64_t hi = hiU < hiV ? hiU : hiV;
+    if (lo > hi) {
+        return InsideRun{count, count};
+    }
+    return InsideRun{static_cast<int32_t>(lo), static_cast<int32_t>(hi + 1)};
+}
+
+// The destination area of one glyph and the mapping into its scratch image:
+// destination pixel (x, y) of the area has the scratch point
+// (u + a * x + b * y, v - b * x + a * y), modulo 2^32, before the inside
+// test (the border and the half-pixel offsets are already in u and v).
+struct GlyphRows {
+    uint32_t* dest;      // pixel (0, 0) of the area
+    ptrdiff_t destPitch; // bytes from one destination row to the next
+    int32_t width;       // of the area, at least 1
+    int32_t height;
+    uint32_t u;
+    uint32_t v;
+    uint32_t a;
+    uint32_t b;
+};
+
+namespace detail {
+
+// floor(n / d) for d > 0 as the numerator moves by a fixed step: one
+// division when it starts, then a few additions per step (the remainder
+// stays in [0, d)).
+class FloorStepper {
+public:
+    FloorStepper() = default;
+    FloorStepper(int64_t n, int64_t step, int64_t d) : divisor(d) {
+        Split(n, &q, &r);
+        Split(step, &stepQ, &stepR);
+    }
+    int64_t Value() const { return q; }
+    TEXTFX_RASTER_INLINE void Step() {
+        q += stepQ;
+        r += stepR;
+        if (r >= divisor) {
+            r -= divisor;
+            ++q;
+        }
+    }
+
+private:
+    void Split(int64_t n, int64_t* quotient, int64_t* remainder) const {
+        int64_t t = n / divisor;
+        if (n % divisor != 0 && n < 0) {
+            --t;
+        }
+        *quotient = t;
+        *remainder = n - t * divisor;
+    }
+    int64_t divisor = 1;
+    int64_t q = 0, r = 0, stepQ = 0, stepR = 0;
+};
+
+// One coordinate of the mapping along the rows of an area: c + k * d at
+// pixel k of the current row, c moving by delta from row to row. Keeps the
+// k for which 0 <= c + k * d <= limit, as FindInsideRun derives them, with
+// exact integer steps instead of divisions.
+class AxisRuns {
+public:
+    AxisRuns() = default;
+    AxisRuns(int64_t c0, int64_t d0, int64_t delta, int64_t limit0)
+        : c(c0), d(d0), step(delta), limit(limit0) {
+        if (d != 0) {
+            const int64_t m = d > 0 ? d : -d;
+            low = FloorStepper(c, step, m);           // floor(c / |d|)
+            high = FloorStepper(limit - c, -step, m); // floor((limit - c) / |d|)
+        }
+    }
+    // [lo, hi] of the current row, unclamped (lo > hi: none).
+    TEXTFX_RASTER_INLINE void Bounds(int64_t count, int64_t* lo, int64_t* hi) const {
+        if (d == 0) {
+            const bool all = c >= 0 && c <= limit;
+            *lo = all ? 0 : count;
+            *hi = all ? count - 1 : -1;
+        } else if (d > 0) {
+            *lo = -low.Value();
+            *hi = high.Value();
+        } else {
+            *lo = -high.Value();
+            *hi = low.Value();
+        }
+    }
+    TEXTFX_RASTER_INLINE void Step() {
+        c += step;
+        if (d != 0) {
+            low.Step();
+            high.Step();
+        }
+    }
+
+private:
+    int64_t c = 0, d = 0, step = 0, limit = 0;
+    FloorStepper low, high;
+};
+
+} // namespace detail
+
+// The inside runs of the rows of one area, row after row: the same runs as
+// FindInsideRun, computed incrementally. Usable only when no coordinate
+// wraps around the 32-bit range anywhere in the area (Exact()); else the
+// rows go through FindInsideRun.
+class InsideRuns {
+public:
+    TEXTFX_RASTER_INLINE InsideRuns(const GlyphRows& job, uint32_t uMax, uint32_t vMax)
+        : count(job.width) {
+        const int64_t cu = static_cast<int32_t>(job.u);
+        const int64_t cv = static_cast<int32_t>(job.v);
+        const int64_t du = static_cast<int32_t>(job.a);
+        const int64_t dv = static_cast<int32_t>(0u - job.b);
+        const int64_t rowU = static_cast<int32_t>(job.b);
+        const int64_t rowV = static_cast<int32_t>(job.a);
+        const int64_t w = job.width - 1;
+        const int64_t h = job.height - 1;
+        // Affine in (x, y): extremes at the corners.
+        exact = true;
+        for (int corner = 0; corner < 4; ++corner) {
+            const int64_t x = (corner & 1) != 0 ? w : 0;
+            const int64_t y = (corner & 2) != 0 ? h : 0;
+            const int64_t eu = cu + x * du + y * rowU;
+            const int64_t ev = cv + x * dv + y * rowV;
+            exact =
+                exact && eu >= INT32_MIN && eu <= INT32_MAX && ev >= INT32_MIN && ev <= INT32_MAX;
+        }
+        if (exact) {
+            u = detail::AxisRuns(cu, du, rowU, uMax);
+            v = detail::AxisRuns(cv, dv, rowV, vMax);
+        }
+    }
+    bool Exact() const { return exact; }
+    // The run of the current row; then moves to the next row.
+    TEXTFX_RASTER_INLINE InsideRun Next() {
+        int64_t loU, hiU, loV, hiV;
+        u.Bounds(count, &loU, &hiU);
+        v.Bounds(count, &loV, &hiV);
+        u.Step();
+        v.Step();
+        int64_t lo = loU > loV ? loU : loV;
+        int64_t hi = hiU < hiV ? hiU : hiV;
+        lo = lo < 0 ? 0 : lo;
+        hi = hi > count - 1 ? count - 1 : hi;
+        if (lo > hi) {
+            return InsideRun{static_cast<int32_t>(count), static_cast<int32_t>(count)};
+        }
+        return InsideRun{static_cast<int32_t>(lo), static_cast<int32_t>(hi + 1)};
+    }
+
+private:
+    int64_t count;
+    bool exact = false;
+    detail::AxisRuns u, v;
+};
+
+// The destination rows a glyph covers lie a whole destination row apart and
+// are rarely in cache: a glyph drawn into a large frame waits on memory more
+// than it computes, and a glyph of text is only a few cache lines wide. The
+// first kPrefetchRows rows of the area are asked for before the first is
+// drawn, so that their misses overlap, and each drawn row asks for the row
+// kPrefetchRows below it, over the same columns. Only hints: no pixel
+// depends on them.
+constexpr int32_t kPrefetchRows = 6;
+constexpr int32_t kPixelsPerLine = 16;
+
+TEXTFX_RASTER_INLINE void Prefetch(const uint8_t* row, int32_t first, int32_t end) {
+#if defined(__GNUC__)
+    const uint32_t* p = reinterpret_cast<const uint32_t*>(row);
+    for (int32_t x = first; x < end + kPixelsPerLine - 1; x += kPixelsPerLine) {
+        __builtin_prefetch(p + (x < end ? x : end - 1), 1, 3);
+    }
+#else
+    (void)row;
+    (void)first;
+    (void)end;
+#endif
+}
+
+TEXTFX_RASTER_INLINE void PrefetchArea(const GlyphRows& job) {
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(job.dest);
+    const int32_t rows = job.height < kPrefetchRows ? job.height : kPrefetchRows;
+    for (int32_t y = 0; y < rows; ++y, row += job.destPitch) {
+        Prefetch(row, 0, job.width);
+    }
+}
+
+// The scratch image of a glyph of text is a few kilobytes, read in an order
+// the hardware cannot guess (along the rotated rows): all of it is asked
+// for before the first row, up to kPrefetchScratchBytes.
+constexpr ptrdiff_t kPrefetchScratchBytes = 16384;
+
+TEXTFX_RASTER_INLINE void PrefetchScratch(const ScratchView& src) {
+#if defined(__GNUC__)
+    const ptrdiff_t rows = static_cast<ptrdiff_t>(src.vMax >> kFixedShift) + 2;
+    const ptrdiff_t bytes = rows * src.pitch;
+    const ptrdiff_t end = bytes < kPrefetchScratchBytes ? bytes : kPrefetchScratchBytes;
+    for (ptrdiff_t at = 0; at < end; at += 64) {
+        __builtin_prefetch(src.pixels + at, 0, 3);
+    }
+#else
+    (void)src;
+#endif
+}
+
+TEXTFX_RASTER_INLINE void PrefetchRun(const GlyphRows& job, int32_t y, const uint8_t* row,
+                                      const InsideRun& run) {
+    if (y + kPrefetchRows < job.height) {
+        Prefetch(row + kPrefetchRows * job.destPitch, run.first, run.end);
+    }
+}
+
+// The rows of a glyph's area that have points to draw, in order, for the
+// vector variants: the scratch image and the first rows asked for, each
+// row's inside run stepped (or solved where a coordinate wraps), the row
+// below asked for, and the run's first point. Each variant wraps its own
+// run kernel around Next().
+class AreaRows {
+public:
+    TEXTFX_RASTER_INLINE AreaRows(const GlyphRows& area, const ScratchView& view)
+        : job(area), src(view), runs(area, view.uMax, view.vMax), exact(runs.Exact()),
+          row(reinterpret_cast<uint8_t*>(area.dest)), u(area.u), v(area.v), du(area.a),
+          dv(0u - area.b) {
+        PrefetchScratch(view);
+        PrefetchArea(area);
+    }
+
+    // Moves to the next row with a non-empty run; false after the last.
+    TEXTFX_RASTER_INLINE bool Next() {
+        for (;;) {
+            if (y >= 0) {
+                row += job.destPitch;
+                u += job.b;
+                v += job.a;
+            }
+            if (++y >= job.height) {
+                return false;
+            }
+            run = exact ? runs.Next() : FindInsideRun(job.width, u, v, du, dv, src.uMax, src.vMax);
+            if (run.first < run.end) {
+                PrefetchRun(job, y, row, run);
+                return true;
+            }
+        }
+    }
+
+    // The current run: its first destination pixel, its length, the row's
+    // pixels on either side of it, and its first point.
+    uint32_t* Dest() const { return reinterpret_cast<uint32_t*>(row) + run.first; }
+    int32_t Count() const { return run.end - run.first; }
+    int32_t Before() const { return run.first; }
+    int32_t After() const { return job.width - run.end; }
+    uint32_t U() const { return u + static_cast<uint32_t>(run.first) * du; }
+    uint32_t V() const { return v + static_cast<uint32_t>(run.first) * dv; }
+    uint32_t Du() const { return du; }
+    uint32_t Dv() const { return dv; }
+
+private:
+    const GlyphRows& job;
+    const ScratchView& src;
+    InsideRuns runs;
+    const bool exact;
+    int32_t y = -1;
+    uint8_t* row;
+    uint32_t u, v;
+    const uint32_t du, dv;
+    InsideRun run{0, 0};
+};
+
+} // namespace raster

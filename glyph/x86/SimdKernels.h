@@ -1,0 +1,337 @@
+// The glyph and blur kernels that are the same for both register widths,
+// written once as templates over the register type V (__m128i: four pixels,
+// SSE2; __m256i: eight, AVX2) on the overloads of x86/Vec.h.
+//
+// A template cannot take its instruction set from its argument, so this
+// file is included by each variant's source inside that variant's own
+// unnamed namespace, with TEXTFX_SIMD defined as the variant's target
+// attribute (empty for SSE2): every instantiation is private to its
+// translation unit and compiled for its own instruction set.
+//
+// Layout: a register of pixels split into its even bytes (0 and 2) and its
+// odd bytes (1 and 3), each channel in a 16-bit word, exactly the
+// two-channels-per-word arithmetic of the reference, so that a per-pixel
+// value (a weight, a rounding term) is one 32-bit lane broadcast to its two
+// words. See RasterReference.h for why 16-bit lanes modulo 2^16 give the
+// reference's results bit for bit.
+#pragma once
+
+#if !defined(TEXTFX_SIMD)
+#error "define TEXTFX_SIMD (the variant's target attribute) before including SimdKernels.h"
+#endif
+
+using namespace ::raster::x86;
+
+// A lane value w (below 2^16) in both 16-bit words of its lane.
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V Broadcast(V w) {
+    return Or(w, Shl32<16>(w));
+}
+
+// The bilinear weight, bits 8-15 of a 16.16 coordinate, per lane.
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V WeightOf(V coordinate) {
+    return And(Shr32<kWeightShift>(coordinate), Set32(V(), 0xFFu));
+}
+
+// Byte offsets of the scratch pixels (u >> 16, v >> 16): one multiply-add of
+// the words (column, row) with (1, pitch in pixels).
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V PixelOffsets(V u, V v, V pitchWords) {
+    const V words = Or(Shr32<16>(u), And(v, Set32(V(), 0xFFFF0000u)));
+    return Shl32<2>(MulAdd16(words, pitchWords));
+}
+
+// (1, pitch in pixels) in the two words of every lane.
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V PitchWords(ptrdiff_t pitch) {
+    return Set32(V(), 1u | (static_cast<uint32_t>(pitch / 4) << 16));
+}
+
+// p + floor(((q - p) * f + r) / 256) in every word, p and q in 0..255.
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V Lerp(V p, V q, V f, V r) {
+    const V t = Add16(Mul16(Sub16(q, p), f), r);
+    return And(Add16(p, Shr16<8>(t)), Set16(V(), 0xFF));
+}
+
+// How much of dest a register of lanes may touch.
+enum class Span {
+    kWhole,  // every lane's pixel is drawn
+    kMasked, // only the lanes set: the others may lie outside the row (AVX2)
+    kWithin, // only the lanes set are drawn, but every lane's pixel is the
+             // caller's to read and write back unchanged
+};
+
+template <typename V, Span kSpan>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha, V visible,
+                                                   V lanes);
+
+// SampleAndBlend lane by lane: samples the neighbourhoods with per-lane
+// weights fx, fy (each in both words of its lane) and blends the samples
+// into dest; lanes whose neighbourhood is transparent, or that are not set
+// in lanes, keep their destination pixel.
+template <typename V, Span kSpan = Span::kWhole>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>& q, V fx, V fy,
+                                                  V lanes) {
+    const V zero = Zero(V());
+    const V any = Or(Or(q.p00, q.p01), Or(q.p10, q.p11));
+    const V visible = And(lanes, Gt32(Shr32<kAlphaShift>(any), zero));
+    if (None(visible)) {
+        return;
+    }
+    const V differ = Or(Or(Xor(q.p00, q.p01), Xor(q.p00, q.p10)), Xor(q.p00, q.p11));
+    const V evenMask = Set32(V(), kEvenBytes);
+    V s;
+    V alpha;
+    if (None(differ)) {
+        s = q.p00; // identical neighbourhoods
+        alpha = Shr32<kAlphaShift>(s);
+    } else {
+        // One colour: the alpha lerp rounds down (r = 0), otherwise to nearest.
+        const V oneColour = Eq32(And(differ, Set32(V(), kColourMask)), zero);
+        const V roundEven = Set32(V(), kLerpRound);
+        const V roundOdd = Sub32(roundEven, And(oneColour, Set32(V(), 0x00800000u)));
+        // Where the four colours agree the even bytes are p00's own.
+        const V e = Covers(oneColour, visible)
+                        ? And(q.p00, evenMask)
+                        : Lerp(Lerp(And(q.p00, evenMask), And(q.p01, evenMask), fx, roundEven),
+                               Lerp(And(q.p10, evenMask), And(q.p11, evenMask), fx, roundEven), fy,
+                               roundEven);
+        const V o = Lerp(Lerp(Shr16<8>(q.p00), Shr16<8>(q.p01), fx, roundOdd),
+                         Lerp(Shr16<8>(q.p10), Shr16<8>(q.p11), fx, roundOdd), fy, roundOdd);
+        s = Or(e, Shl16<8>(o));
+        alpha = Shr32<16>(o);
+    }
+    BlendSamples<V, kSpan>(dest, s, alpha, visible, lanes);
+}
+
+// Blends samples s (alpha alone in each lane of alpha) into dest where
+// visible; the other lanes keep their pixels (those not in lanes are not
+// touched).
+template <typename V, Span kSpan>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha, V visible,
+                                                   V lanes) {
+    const V evenMask = Set32(V(), kEvenBytes);
+    const V lowByte = Set32(V(), 0xFFu);
+    const V opaque = Eq32(alpha, lowByte);
+    if (Covers(opaque, lanes)) {
+        // Every sample opaque: the destination is neither read nor blended.
+        if constexpr (kSpan == Span::kWithin) {
+            StoreU(dest, Select(lanes, s, LoadU(V(), dest)));
+        } else if constexpr (kSpan == Span::kMasked) {
+            MaskStore(dest, lanes, s);
+        } else {
+            StoreU(dest, s);
+        }
+        return;
+    }
+    V d;
+    if constexpr (kSpan == Span::kMasked) {
+        d = MaskLoad(dest, lanes);
+    } else {
+        d = LoadU(V(), dest);
+    }
+    // d + floor((s - d) * alpha / 256) on bytes 0..2; byte 3 ends 0.
+    const V a = Broadcast(alpha);
+    const V dEven = And(d, evenMask);
+    const V dOdd = And(Shr32<8>(d), lowByte);
+    const V sEven = And(s, evenMask);
+    const V sOdd = And(Shr32<8>(s), lowByte);
+    const V bEven = And(Add16(dEven, Shr16<8>(Mul16(Sub16(sEven, dEven), a))), evenMask);
+    const V bOdd = And(Add16(dOdd, Shr16<8>(Mul16(Sub16(sOdd, dOdd), a))), lowByte);
+    const V blended = Or(bEven, Shl32<8>(bOdd));
+    const V out = Select(visible, Select(opaque, s, blended), d);
+    if constexpr (kSpan == Span::kMasked) {
+        MaskStore(dest, lanes, out);
+    } else {
+        StoreU(dest, out);
+    }
+}
+
+template <typename V>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>& q, V fx, V fy) {
+    SampleBlend<V, Span::kWhole>(dest, q, fx, fy, Set32(V(), 0xFFFFFFFFu));
+}
+
+// Both bilinear weights 255: where a glyph sits on whole pixels, the
+// mapping's just-under-half-pixel offset puts every point at fraction
+// 0xFFxx. Per channel the lerp is then
+//     lerp(p, q, 255, 128) = q - [q - p >= 129] + [p - q >= 128]
+//     lerp(p, q, 255, 0)   = q - [q > p]
+// (p + floor((255 (q - p) + r) / 256) with |q - p| <= 255), so a sample
+// takes a few byte operations on all four channels at once instead of
+// multiplies in 16-bit words: the same pixels as SampleBlend with
+// fx = fy = 255.
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V Lerp255(V p, V q) {
+    const V zero = Zero(V());
+    const V down = Gt8(zero, SubSat8(SubSat8(q, p), Set32(V(), 0x01010101u)));
+    const V up = Gt8(zero, SubSat8(p, q));
+    return Sub8(Add8(q, down), up);
+}
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V Lerp255Down(V p, V q) {
+    return Sub8(q, Min8(SubSat8(q, p), Set32(V(), 0x01010101u)));
+}
+
+template <typename V>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlendWhole(uint32_t* dest, const Quad<V>& q) {
+    const V zero = Zero(V());
+    const V any = Or(Or(q.p00, q.p01), Or(q.p10, q.p11));
+    const V visible = Gt32(Shr32<kAlphaShift>(any), zero);
+    if (None(visible)) {
+        return;
+    }
+    const V differ = Or(Or(Xor(q.p00, q.p01), Xor(q.p00, q.p10)), Xor(q.p00, q.p11));
+    // One colour: the alpha rounds down; the colour bytes come out as the
+    // common colour either way.
+    const V oneColour = Eq32(And(differ, Set32(V(), kColourMask)), zero);
+    const V alphaByte = Set32(V(), 0xFF000000u);
+    const V down = Lerp255Down(Lerp255Down(q.p00, q.p01), Lerp255Down(q.p10, q.p11));
+    // Text is mostly one colour per glyph: its colour is p00's own.
+    const V s = Covers(oneColour, visible)
+                    ? Select(alphaByte, down, q.p00)
+                    : Select(And(oneColour, alphaByte), down,
+                             Lerp255(Lerp255(q.p00, q.p01), Lerp255(q.p10, q.p11)));
+    BlendSamples<V, Span::kWhole>(dest, s, Shr32<kAlphaShift>(s), visible, Set32(V(), 0xFFFFFFFFu));
+}
+
+// The points (u, v), (u + du, v + dv), ... of one register, sampled at
+// their weights and blended.
+template <typename V>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void
+SampleBlendAt(uint32_t* dest, V uu, V vv, const uint8_t* pixels, ptrdiff_t pitch, V pitchWords) {
+    const Quad<V> q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
+    SampleBlend(dest, q, Broadcast(WeightOf(uu)), Broadcast(WeightOf(vv)));
+}
+
+// The whole registers of a run along which each point is one pixel right
+// of the one before (a translation): the weights are the same for every
+// pixel and the neighbours are consecutive pixels. Returns the pixels drawn,
+// a multiple of the register's lanes.
+template <typename V>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE int32_t DrawTranslated(uint32_t* dest, int32_t count, uint32_t u,
+                                                        uint32_t v, const uint8_t* pixels,
+                                                        ptrdiff_t pitch) {
+    constexpr int32_t kLanes = Width<V>::kLanes;
+    const V fx = Broadcast(Set32(V(), (u >> kWeightShift) & 0xFFu));
+    const V fy = Broadcast(Set32(V(), (v >> kWeightShift) & 0xFFu));
+    const uint8_t* row0 = pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch +
+                          static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
+    const uint8_t* row1 = row0 + pitch;
+    const bool whole = ((u & v) >> kWeightShift & 0xFFu) == 0xFFu;
+    int32_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        const Quad<V> q{LoadU(V(), row0 + 4 * i), LoadU(V(), row0 + 4 * i + 4),
+                        LoadU(V(), row1 + 4 * i), LoadU(V(), row1 + 4 * i + 4)};
+        if (whole) {
+            SampleBlendWhole(dest + i, q);
+        } else {
+            SampleBlend(dest + i, q, fx, fy);
+        }
+    }
+    return i;
+}
+
+// The last 1 .. lanes - 1 pixels of a run through a small buffer, the
+// missing lanes repeating the run's last point, so that every lane reads
+// inside the scratch image and nothing beyond the run is read or written
+// in the destination.
+template <typename V>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTail(uint32_t* dest, int32_t rest, uint32_t u, uint32_t v,
+                                               uint32_t du, uint32_t dv, const uint8_t* pixels,
+                                               ptrdiff_t pitch, V pitchWords) {
+    constexpr int kLanes = Width<V>::kLanes;
+    const uint32_t lastU = u + static_cast<uint32_t>(rest - 1) * du;
+    const uint32_t lastV = v + static_cast<uint32_t>(rest - 1) * dv;
+    const V valid = FirstLanes(V(), rest);
+    const V uu = Select(valid, Lanes(V(), u, du), Set32(V(), lastU));
+    const V vv = Select(valid, Lanes(V(), v, dv), Set32(V(), lastV));
+    // Unrolled: a loop here would become a call to memcpy.
+    alignas(32) uint32_t buffer[kLanes];
+#pragma GCC unroll 8
+    for (int k = 0; k < kLanes; ++k) {
+        buffer[k] = k < rest ? dest[k] : 0u;
+    }
+    SampleBlendAt(buffer, uu, vv, pixels, pitch, pitchWords);
+#pragma GCC unroll 8
+    for (int k = 0; k < kLanes; ++k) {
+        if (k < rest) {
+            dest[k] = buffer[k];
+        }
+    }
+}
+
+// One register of FillRun.
+template <typename V, bool kScale>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void FillLanes(uint32_t* dest, const uint32_t* source, V factor) {
+    const V p = LoadU(V(), source);
+    const V colour = And(p, Set32(V(), kColourMask));
+    if constexpr (kScale) {
+        StoreU(dest, Or(colour, Shl32<24>(Shr32<8>(Mul16(Shr32<24>(p), factor)))));
+    } else {
+        StoreU(dest, colour);
+    }
+}
+
+// The scratch pixels of count glyph pixels: alpha scaled by m / 256 (the
+// reference's ScaleAlpha; alpha * m <= 255 * 256 fits the low word of each
+// lane), or only the colour without kScale (the border rows). A row
+// narrower than a register goes pixel by pixel; otherwise the last,
+// partial register overlaps the one before, which writes the same values.
+template <typename V, bool kScale>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void FillRun(uint32_t* dest, const uint32_t* source,
+                                              uint32_t count, uint32_t m) {
+    constexpr uint32_t kLanes = Width<V>::kLanes;
+    if (count < kLanes) {
+        for (uint32_t k = 0; k < count; ++k) {
+            dest[k] = kScale ? ScaleAlpha(source[k], m) : source[k] & kColourMask;
+        }
+        return;
+    }
+    const V factor = Set32(V(), m);
+    uint32_t k = 0;
+    for (; k + kLanes <= count; k += kLanes) {
+        FillLanes<V, kScale>(dest + k, source + k, factor);
+    }
+    if (k < count) {
+        FillLanes<V, kScale>(dest + count - kLanes, source + count - kLanes, factor);
+    }
+}
+
+// FillScratchReference: the glyph's rows with their opacity and two border
+// pixels each, then the border rows above and below.
+template <typename V>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void FillScratchLanes(const ScratchFill& job) {
+    const uint32_t w = job.width;
+    for (uint32_t r = 0; r < job.height; ++r) {
+        const uint32_t* source = GlyphRow(job, r);
+        uint32_t* dest = ScratchRow(job, r + 1);
+        if (job.m == 256u) {
+            std::memcpy(dest + 1, source, static_cast<size_t>(w) * sizeof(uint32_t));
+        } else {
+            FillRun<V, true>(dest + 1, source, w, job.m);
+        }
+        // The border keeps the colour of its neighbour, which the scaling
+        // left unchanged: no need to read the row back.
+        dest[0] = source[0] & kColourMask;
+        dest[w + 1] = source[w - 1] & kColourMask;
+    }
+    for (uint32_t side = 0; side < 2; ++side) {
+        const uint32_t* source = GlyphRow(job, side == 0 ? 0 : job.height - 1);
+        uint32_t* dest = ScratchRow(job, side == 0 ? 0 : job.height + 1);
+        FillRun<V, false>(dest + 1, source, w, 0);
+        dest[0] = source[0] & kColourMask;
+        dest[w + 1] = source[w - 1] & kColourMask;
+    }
+}
+
+// The blur's BlendOver of a register of sources over the destination pixels.
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V Over(V d, V s) {
+    const V byte = Set32(V(), 0xFFu);
+    const V evenMask = Set32(V(), kEvenBytes);
+    const V keep = Eq32(Shr32<25>(s), Zero(V()));
+    // Unsigned s >= 0xFE000001 as a signed comparison.
+    const V copy = Gt32(Xor(s, Set32(V(), 0x80000000u)), Set32(V(), 0x7E000000u));
+    const V k = Broadcast(Sub32(byte, Shr32<24>(s)));
+    const V dEven = And(d, evenMask);
+    const V dOdd = And(Shr32<8>(d), byte);
+    const V rEven = And(Add16(Shr16<8>(Mul16(dEven, k)), And(s, evenMask)), evenMask);
+    const V rOdd = And(Add16(Shr16<8>(Mul16(dOdd, k)), And(Shr32<8>(s), byte)), byte);
+    const V over = Or(rEven, Shl32<8>(rOdd));
+    return Select(keep, d, Select(copy, s, over));
+}

@@ -1,0 +1,299 @@
+// The vector operations the SSE2 and AVX2 kernels are written in, once per
+// register width: the same name on __m128i (SSE2) and on __m256i (AVX2), so
+// that a kernel written as a template over the register type (x86/
+// SimdKernels.h) is the same source for both. Only for translation units
+// compiled with SSE2, which every x86 target of the module is; the AVX2
+// overloads carry the AVX2 target themselves, and only kernels that the
+// dispatcher calls where the processor runs AVX2 may use them.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "glyph/RasterRuns.h"
+
+#define TEXTFX_AVX2 __attribute__((target("avx2")))
+
+// The register types are template arguments here (Quad<__m128i>, Width<V>):
+// their alignment attribute does not take part in the type, which is all
+// the kernels need. Only the x86 kernel sources include this header.
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace raster {
+namespace x86 {
+
+// Pixels per register.
+template <typename V> struct Width;
+template <> struct Width<__m128i> { static constexpr int kLanes = 4; };
+template <> struct Width<__m256i> { static constexpr int kLanes = 8; };
+
+// Overloads that make a register resolve on a first argument of its type
+// (its value unused): Set32(V(), 7).
+
+TEXTFX_RASTER_INLINE __m128i Zero(__m128i) { return _mm_setzero_si128(); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Zero(__m256i) { return _mm256_setzero_si256(); }
+TEXTFX_RASTER_INLINE __m128i Set32(__m128i, uint32_t v) {
+    return _mm_set1_epi32(static_cast<int>(v));
+}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Set32(__m256i, uint32_t v) {
+    return _mm256_set1_epi32(static_cast<int>(v));
+}
+TEXTFX_RASTER_INLINE __m128i Set16(__m128i, uint16_t v) {
+    return _mm_set1_epi16(static_cast<short>(v));
+}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Set16(__m256i, uint16_t v) {
+    return _mm256_set1_epi16(static_cast<short>(v));
+}
+
+TEXTFX_RASTER_INLINE __m128i LoadU(__m128i, const void* p) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i LoadU(__m256i, const void* p) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+TEXTFX_RASTER_INLINE void StoreU(void* p, __m128i v) {
+    _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void StoreU(void* p, __m256i v) {
+    _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+}
+
+TEXTFX_RASTER_INLINE __m128i And(__m128i a, __m128i b) { return _mm_and_si128(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i And(__m256i a, __m256i b) {
+    return _mm256_and_si256(a, b);
+}
+TEXTFX_RASTER_INLINE __m128i Or(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Or(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
+TEXTFX_RASTER_INLINE __m128i Xor(__m128i a, __m128i b) { return _mm_xor_si128(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Xor(__m256i a, __m256i b) {
+    return _mm256_xor_si256(a, b);
+}
+// ~a & b
+TEXTFX_RASTER_INLINE __m128i AndNot(__m128i a, __m128i b) { return _mm_andnot_si128(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i AndNot(__m256i a, __m256i b) {
+    return _mm256_andnot_si256(a, b);
+}
+
+TEXTFX_RASTER_INLINE __m128i Add16(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Add16(__m256i a, __m256i b) {
+    return _mm256_add_epi16(a, b);
+}
+TEXTFX_RASTER_INLINE __m128i Sub16(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Sub16(__m256i a, __m256i b) {
+    return _mm256_sub_epi16(a, b);
+}
+TEXTFX_RASTER_INLINE __m128i Mul16(__m128i a, __m128i b) { return _mm_mullo_epi16(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Mul16(__m256i a, __m256i b) {
+    return _mm256_mullo_epi16(a, b);
+}
+TEXTFX_RASTER_INLINE __m128i Add32(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Add32(__m256i a, __m256i b) {
+    return _mm256_add_epi32(a, b);
+}
+TEXTFX_RASTER_INLINE __m128i Sub32(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Sub32(__m256i a, __m256i b) {
+    return _mm256_sub_epi32(a, b);
+}
+
+// Bytes: wrapping add and subtract, unsigned saturating subtract and
+// minimum, signed greater-than.
+TEXTFX_RASTER_INLINE __m128i Add8(__m128i a, __m128i b) { return _mm_add_epi8(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Add8(__m256i a, __m256i b) {
+    return _mm256_add_epi8(a, b);
+}
+TEXTFX_RASTER_INLINE __m128i Sub8(__m128i a, __m128i b) { return _mm_sub_epi8(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Sub8(__m256i a, __m256i b) {
+    return _mm256_sub_epi8(a, b);
+}
+TEXTFX_RASTER_INLINE __m128i SubSat8(__m128i a, __m128i b) { return _mm_subs_epu8(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i SubSat8(__m256i a, __m256i b) {
+    return _mm256_subs_epu8(a, b);
+}
+TEXTFX_RASTER_INLINE __m128i Min8(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Min8(__m256i a, __m256i b) {
+    return _mm256_min_epu8(a, b);
+}
+TEXTFX_RASTER_INLINE __m128i Gt8(__m128i a, __m128i b) { return _mm_cmpgt_epi8(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Gt8(__m256i a, __m256i b) {
+    return _mm256_cmpgt_epi8(a, b);
+}
+
+// Shifts by a constant count.
+template <int N> TEXTFX_RASTER_INLINE __m128i Shr16(__m128i a) { return _mm_srli_epi16(a, N); }
+template <int N> TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Shr16(__m256i a) {
+    return _mm256_srli_epi16(a, N);
+}
+template <int N> TEXTFX_RASTER_INLINE __m128i Shl16(__m128i a) { return _mm_slli_epi16(a, N); }
+template <int N> TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Shl16(__m256i a) {
+    return _mm256_slli_epi16(a, N);
+}
+template <int N> TEXTFX_RASTER_INLINE __m128i Shr32(__m128i a) { return _mm_srli_epi32(a, N); }
+template <int N> TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Shr32(__m256i a) {
+    return _mm256_srli_epi32(a, N);
+}
+template <int N> TEXTFX_RASTER_INLINE __m128i Shl32(__m128i a) { return _mm_slli_epi32(a, N); }
+template <int N> TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Shl32(__m256i a) {
+    return _mm256_slli_epi32(a, N);
+}
+
+TEXTFX_RASTER_INLINE __m128i Eq32(__m128i a, __m128i b) { return _mm_cmpeq_epi32(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Eq32(__m256i a, __m256i b) {
+    return _mm256_cmpeq_epi32(a, b);
+}
+// Signed a > b per lane.
+TEXTFX_RASTER_INLINE __m128i Gt32(__m128i a, __m128i b) { return _mm_cmpgt_epi32(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Gt32(__m256i a, __m256i b) {
+    return _mm256_cmpgt_epi32(a, b);
+}
+
+// Whether every bit of a is clear.
+TEXTFX_RASTER_INLINE bool None(__m128i a) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF;
+}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool None(__m256i a) { return _mm256_testz_si256(a, a) != 0; }
+// Whether every bit set in b is set in a.
+TEXTFX_RASTER_INLINE bool Covers(__m128i a, __m128i b) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_andnot_si128(a, b), _mm_setzero_si128())) ==
+           0xFFFF;
+}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool Covers(__m256i a, __m256i b) {
+    return _mm256_testc_si256(a, b) != 0;
+}
+// Per lane, mask (all ones or all zeros) ? a : b.
+TEXTFX_RASTER_INLINE __m128i Select(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Select(__m256i mask, __m256i a, __m256i b) {
+    return _mm256_blendv_epi8(b, a, mask);
+}
+
+// Lanes c, c + d, c + 2d, ... modulo 2^32.
+TEXTFX_RASTER_INLINE __m128i Lanes(__m128i, uint32_t c, uint32_t d) {
+    return _mm_setr_epi32(static_cast<int>(c), static_cast<int>(c + d),
+                          static_cast<int>(c + 2u * d), static_cast<int>(c + 3u * d));
+}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Lanes(__m256i, uint32_t c, uint32_t d) {
+    return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(c)),
+                            _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                               _mm256_set1_epi32(static_cast<int>(d))));
+}
+// All ones in the lanes below n, zeros above.
+TEXTFX_RASTER_INLINE __m128i FirstLanes(__m128i, int32_t n) {
+    return _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3));
+}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i FirstLanes(__m256i, int32_t n) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// The neighbourhood addresses come from one multiply-add of 16-bit halves
+// and are 32-bit byte offsets: the row pitch must be whole pixels below
+// 2^15 and the image below 2^31 bytes. Otherwise the reference draws.
+TEXTFX_RASTER_INLINE bool VectorAddressable(const ScratchView& src) {
+    const ptrdiff_t pitch = src.pitch;
+    if (pitch <= 0 || pitch % 4 != 0 || pitch / 4 > 32767) {
+        return false;
+    }
+    const uint64_t rows = static_cast<uint64_t>(src.vMax >> kFixedShift) + 2u;
+    return rows * static_cast<uint64_t>(pitch) <= 0x7FFFFFFFu;
+}
+
+// Multiply-add pairs of (column, row) words with (1, pitch in pixels).
+TEXTFX_RASTER_INLINE __m128i MulAdd16(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i MulAdd16(__m256i a, __m256i b) {
+    return _mm256_madd_epi16(a, b);
+}
+
+// Masked loads and stores (AVX2 only): lanes whose mask is clear are
+// neither read nor written.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i MaskLoad(const uint32_t* p, __m256i mask) {
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void MaskStore(uint32_t* p, __m256i mask, __m256i v) {
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v);
+}
+
+// The 2x2 neighbourhoods of one register of points, one pixel per lane in
+// each of the four corners.
+template <typename V> struct Quad { V p00, p01, p10, p11; };
+
+// Two neighbouring pixels into the low half.
+TEXTFX_RASTER_INLINE __m128i LoadPair(const uint8_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+// From [a0 a1 b0 b1] and [c0 c1 d0 d1]: lanes 0 and 2 of each, [a0 b0 c0 d0],
+// and lanes 1 and 3, [a1 b1 c1 d1]; per 128-bit half for AVX2.
+TEXTFX_RASTER_INLINE __m128i EvenLanes(__m128i x, __m128i y) {
+    return _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+TEXTFX_RASTER_INLINE __m128i OddLanes(__m128i x, __m128i y) {
+    return _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i EvenLanes(__m256i x, __m256i y) {
+    return _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(x), _mm256_castsi256_ps(y), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i OddLanes(__m256i x, __m256i y) {
+    return _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(x), _mm256_castsi256_ps(y), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// The neighbourhoods of four points whose byte offsets into the scratch
+// image are in offsets, the left pixel of each pair first.
+TEXTFX_RASTER_INLINE Quad<__m128i> GatherQuad(const uint8_t* pixels, ptrdiff_t pitch,
+                                              __m128i offsets) {
+    alignas(16) int32_t offset[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offset), offsets);
+    const uint8_t* p0 = pixels + offset[0];
+    const uint8_t* p1 = pixels + offset[1];
+    const uint8_t* p2 = pixels + offset[2];
+    const uint8_t* p3 = pixels + offset[3];
+    const __m128i top01 = _mm_unpacklo_epi64(LoadPair(p0), LoadPair(p1));
+    const __m128i top23 = _mm_unpacklo_epi64(LoadPair(p2), LoadPair(p3));
+    const __m128i bot01 = _mm_unpacklo_epi64(LoadPair(p0 + pitch), LoadPair(p1 + pitch));
+    const __m128i bot23 = _mm_unpacklo_epi64(LoadPair(p2 + pitch), LoadPair(p3 + pitch));
+    return Quad<__m128i>{EvenLanes(top01, top23), OddLanes(top01, top23), EvenLanes(bot01, bot23),
+                         OddLanes(bot01, bot23)};
+}
+
+// Pixels p[0], p[1], q[0], q[1] as four lanes.
+TEXTFX_RASTER_INLINE __m128i LoadTwoPairs(const uint8_t* p, const uint8_t* q) {
+    return _mm_unpacklo_epi64(LoadPair(p), LoadPair(q));
+}
+
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Join(__m128i low, __m128i high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// The eight-point gather: each offset's four loads (both rows) are issued
+// together, two points at a time, so that only two offsets are live at once
+// and the sixteen loads need no pointers kept across the whole gather.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE Quad<__m256i> GatherQuad(const uint8_t* pixels, ptrdiff_t pitch,
+                                                          __m256i offsets) {
+    alignas(32) int32_t offset[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset), offsets);
+    const uint8_t* top = pixels;
+    const uint8_t* bottom = pixels + pitch;
+    const __m128i t01 = LoadTwoPairs(top + offset[0], top + offset[1]);
+    const __m128i b01 = LoadTwoPairs(bottom + offset[0], bottom + offset[1]);
+    const __m128i t45 = LoadTwoPairs(top + offset[4], top + offset[5]);
+    const __m128i b45 = LoadTwoPairs(bottom + offset[4], bottom + offset[5]);
+    const __m128i t23 = LoadTwoPairs(top + offset[2], top + offset[3]);
+    const __m128i b23 = LoadTwoPairs(bottom + offset[2], bottom + offset[3]);
+    const __m128i t67 = LoadTwoPairs(top + offset[6], top + offset[7]);
+    const __m128i b67 = LoadTwoPairs(bottom + offset[6], bottom + offset[7]);
+    // Halves: pixels 0 1 2 3 in the low one, 4 5 6 7 in the high one.
+    const __m256i top01 = Join(t01, t45);
+    const __m256i top23 = Join(t23, t67);
+    const __m256i bot01 = Join(b01, b45);
+    const __m256i bot23 = Join(b23, b67);
+    return Quad<__m256i>{EvenLanes(top01, top23), OddLanes(top01, top23), EvenLanes(bot01, bot23),
+                         OddLanes(bot01, bot23)};
+}
+
+} // namespace x86
+} // namespace raster
