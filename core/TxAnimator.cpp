@@ -1,6 +1,7 @@
 #include "core/TxAnimator.h"
 
 #include "base/SafeConvert.h"
+#include "base/Status.h"
 #include "core/ClampProgress.h"
 #include "core/DrawMargin.h"
 #include "glyph/DImage.h"
@@ -216,6 +217,7 @@ int32_t CTxAnimator::DrawGlyph(uint32_t index, CSpoolGrid* destGrid, DirtyRectLi
     }
     CSpoolGrid* grid = g->glyphGrid;
     CDImage* image = images[index];
+    int32_t status = kStatusOk;
     C2iVector gridOrigin;
     if (grid != nullptr) {
         gridOrigin = C2iVector(grid->originX, grid->originY);
@@ -244,13 +246,23 @@ int32_t CTxAnimator::DrawGlyph(uint32_t index, CSpoolGrid* destGrid, DirtyRectLi
         if (before.bottom == before.top && before.right == before.left) {
             before = now;
         }
-        CiRect damage = Union(before, now);
-        if (dirtyRects != nullptr) {
-            dirtyRects->Append(&damage, 1);
-        }
+        const CiRect damage = Union(before, now);
         g->prevDamage = now;
+        if (dirtyRects != nullptr && !dirtyRects->Append(&damage, 1)) {
+            // The host never learns of this rectangle: the next one the glyph
+            // reports covers it as well.
+            g->prevDamage = damage;
+            status = kStatusImageFailure;
+            drawStatus = status;
+        }
     }
-    return 0;
+    return status;
+}
+
+int32_t CTxAnimator::TakeDrawStatus(int32_t status) {
+    const int32_t drawn = drawStatus;
+    drawStatus = kStatusOk;
+    return status != kStatusOk ? status : drawn;
 }
 
 int32_t CTxAnimator::Render(CSpoolGrid* destGrid, float, DirtyRectList* dirtyRects) {
@@ -264,5 +276,5 @@ int32_t CTxAnimator::Render(CSpoolGrid* destGrid, float, DirtyRectList* dirtyRec
         images[i]->SetPosition(C2Vector(origin.x + rest.x, origin.y + rest.y), 1);
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }

@@ -75,5 +75,5 @@ int32_t CLineAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
         }
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }

@@ -43,5 +43,5 @@ int32_t CPerspectiveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectLis
         }
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }

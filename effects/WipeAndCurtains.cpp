@@ -30,7 +30,7 @@ int32_t CFadeUpAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         image->SetOpacity(v, 0);
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }
 
 CFadeInAnimator::CFadeInAnimator(const EffectArgs& args)
@@ -57,5 +57,5 @@ int32_t CFadeInAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         image->SetOpacity(ClampProgress(o), 0);
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }
