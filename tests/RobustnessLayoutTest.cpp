@@ -1,8 +1,10 @@
 // The engine may shorten its glyph list after an animator was built (the
 // draw step reads the count again for every glyph). No effect may then read
 // a slot past the new count: the engine can have freed or reused the records
-// those slots pointed to. Here the slots past the count are cleared, so a
-// read of one is a null dereference rather than a silent stale value.
+// those slots pointed to. Here those slots point at a decoy record that an
+// effect would draw and write its damage into (a null slot would be
+// skipped like a missing record, hiding the read), and under the address
+// sanitizer they cannot be read at all.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -32,18 +34,18 @@ TEST_P(ShortenedLayoutTest, NoSlotPastTheCountIsRead) {
         // A first frame with the whole list, so that set-up done on first use
         // has happened, then the engine drops the last two glyphs.
         EXPECT_EQ(anim->Render(scene.Dest(), 0.5f, scene.Damage()), 0);
-        GlyphList* list = scene.Layout()->glyphList;
-        list->Remove(4, 2);
-        ASSERT_EQ(list->Count(), 4u);
-        list->Data()[4] = nullptr;
-        list->Data()[5] = nullptr;
+        scene.Text().Shrink(2);
+        ASSERT_EQ(scene.Layout()->glyphList->Count(), 4u);
+        scene.Text().PoisonSlotsPastCount();
         for (float t : {0.0f, 0.3f, 0.7f, 1.0f}) {
             scene.ClearDamage();
             EXPECT_EQ(anim->Render(scene.Dest(), t, scene.Damage()), 0) << name;
             EXPECT_LE(scene.Damage()->Count(), 4u) << name << " t " << t;
+            EXPECT_TRUE(scene.Text().DecoyUntouched()) << name << " t " << t;
         }
         EXPECT_EQ(anim->Invalidate(), 0);
         EXPECT_EQ(anim->Render(scene.Dest(), 0.5f, scene.Damage()), 0) << name;
+        EXPECT_TRUE(scene.Text().DecoyUntouched()) << name;
         delete anim;
         // The scene deletes its records through its own list of them.
     }
