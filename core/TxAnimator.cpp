@@ -165,6 +165,13 @@ int32_t CTxAnimator::Spare() { return 0; }
 
 uint32_t CTxAnimator::GlyphCount() const { return images.Count(); }
 
+double CTxAnimator::LinesShown() const {
+    // Line indices never decrease along the list: the last one is the highest.
+    const double found = static_cast<double>(lineIndices[GlyphCount() - 1]) + 1.0;
+    const double given = layout != nullptr ? static_cast<double>(layout->lineCount) : 0.0;
+    return given > found ? given : found;
+}
+
 float CTxAnimator::SweepExtent() const {
     float extent = 0.0f;
     if (glyphs == nullptr) {

@@ -57,6 +57,12 @@ public:
     // failure.
     int32_t TakeDrawStatus(int32_t status = 0);
 
+    // The line count effects stagger their lines by: the layout's, raised to
+    // the lines the glyphs show when it is lower. A count below them would
+    // leave the later lines short of their rest at the end of an entrance.
+    // Needs a glyph (GlyphCount() > 0); in double, any count fits.
+    double LinesShown() const;
+
     // t for an entrance (directionFlag non-zero), 1 - t for an exit.
     float DirectedProgress(float t) const { return directionFlag != 0 ? t : 1.0f - t; }
     // "Blur" and "Core" count only the value 1 as their entrance (their

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
+#include <vector>
 #include <string>
 
 #include "core/TxAnimator.h"
@@ -88,5 +90,52 @@ TEST(ShortenedLayoutTest, BlurComposesOnlyListedGlyphs) {
     EXPECT_EQ(*scene.Dest()->PixelAt(43, 6), 0u);
     delete anim;
 }
+
+// The engine's line count can disagree with the lines the glyphs show. A
+// count below them must not keep the later lines from their rest: every
+// effect that staggers its lines ends an entrance with the text at rest,
+// exactly as with the true count.
+struct LineCountCase {
+    const char* entry;
+    int32_t lineCount;
+};
+
+void PrintTo(const LineCountCase& c, std::ostream* os) { *os << c.entry << " " << c.lineCount; }
+
+class LineCountTest : public ::testing::TestWithParam<LineCountCase> {};
+
+uint32_t FrameAtEnd(const char* name, int32_t lineCount) {
+    fixture::Scene scene(80, 70);
+    scene.SetTarget(CiRect(2, 3, 70, 80));
+    scene.AddLines({3, 4, 2}, 4.0f, 6.0f, 12.0f, 19.0f, fixture::LetterFMulti(9, 11, 1));
+    EXPECT_EQ(scene.Layout()->lineCount, 3);
+    scene.SetLineCount(lineCount);
+    scene.ClearDest(0xFF102030u);
+    CAnimator* anim = Constructor(name, scene.Target(), scene.Layout(), 1, 1, 0.0f, 0, 0);
+    EXPECT_NE(anim, nullptr) << name;
+    if (anim == nullptr) {
+        return 0;
+    }
+    EXPECT_EQ(anim->Render(scene.Dest(), 1.0f, scene.Damage()), 0);
+    delete anim;
+    return scene.DestCrc();
+}
+
+TEST_P(LineCountTest, TheEntranceEndsAtRest) {
+    const LineCountCase& c = GetParam();
+    EXPECT_EQ(FrameAtEnd(c.entry, c.lineCount), FrameAtEnd("No Animation", 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineCountTest,
+    ::testing::ValuesIn([] {
+        std::vector<LineCountCase> cases;
+        for (const char* entry : {"Curtains", "Perspective", "Perspective Fade", "Sun and Moon"}) {
+            for (int32_t count : {3, 0, -1, 1, 2, INT32_MIN}) {
+                cases.push_back(LineCountCase{entry, count});
+            }
+        }
+        return cases;
+    }()));
 
 } // namespace
