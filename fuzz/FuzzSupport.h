@@ -410,6 +410,9 @@ FUZZ_NO_COVERAGE inline std::vector<uint8_t> CoverMask(uint32_t w, uint32_t h, c
 FUZZ_NO_COVERAGE inline bool ChangesCovered(const std::vector<uint32_t>& before,
                                             const std::vector<uint32_t>& after, uint32_t w,
                                             uint32_t h, const CiRect* rects, size_t count) {
+    if (w == 0 || h == 0) {
+        return true;
+    }
     // Only the rows that changed are looked at: most frames touch a band.
     uint32_t first = h;
     uint32_t last = 0;
@@ -420,7 +423,7 @@ FUZZ_NO_COVERAGE inline bool ChangesCovered(const std::vector<uint32_t>& before,
             last = y;
         }
     }
-    if (first > last) {
+    if (first == h) {
         return true;
     }
     std::vector<CiRect> shifted(rects, rects + count);
