@@ -61,6 +61,13 @@ CTxAnimator::CTxAnimator(AnimTarget* target, TextLayout* layoutIn, uint32_t dire
         list = glyphs->Data();
     }
 
+    // The tables are sized for the whole list at once: grown 32 elements at
+    // a time, each growth copying them, building them was quadratic in the
+    // glyph count. Should that storage not be had, they grow as they fill.
+    if (images.Reserve(count) && restPositions.Reserve(count)) {
+        lineIndices.Reserve(count);
+    }
+
     // The three tables stay exactly as long as each other: a glyph whose
     // image or table element cannot be had, or whose record is missing, ends
     // the walk, and whatever was set up for it is undone.
