@@ -15,6 +15,7 @@
 #include "core/TxAnimator.h"
 #include "plugin/Catalog.h"
 #include "plugin/Exports.h"
+#include "tests/fixture/EntryName.h"
 #include "tests/fixture/GlyphFixture.h"
 
 namespace {
@@ -53,19 +54,8 @@ TEST_P(ShortenedLayoutTest, NoSlotPastTheCountIsRead) {
     }
 }
 
-std::string EntryName(const testing::TestParamInfo<int>& info) {
-    std::string out;
-    for (const char* p = kAnimCatalog[info.param].name; *p != '\0'; ++p) {
-        const char c = *p;
-        const bool alnum =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        out.push_back(alnum ? c : '_');
-    }
-    return out;
-}
-
 INSTANTIATE_TEST_SUITE_P(Catalogue, ShortenedLayoutTest, testing::Range(0, kCatalogEffects),
-                         EntryName);
+                         fixture::EntryName);
 
 // A list shortened before the first frame, when the Blur effect composes its
 // text: only the glyphs still listed are composed. The slots past the count
