@@ -12,10 +12,11 @@
 // repaints its screen only inside the rectangles reported since it last
 // did; after a frame in which every Render succeeded the screen must equal
 // the frame. It repaints all of it after a resize, after re-laying a text
-// and after a Render it gave no damage list. The checks pass over the whole
-// destination a few times per call, so a case stops after renders of about
-// 32 million destination pixels: a case that still takes seconds is slow in
-// the module.
+// and after a Render it gave no damage list, and it repaints where the
+// glyphs it drops from a list were drawn last (their records' previous
+// damage). The checks pass over the whole destination a few times per
+// call, so a case stops after renders of about 32 million destination
+// pixels: a case that still takes seconds is slow in the module.
 //
 // Input (see FuzzSupport.h for the pickers):
 //   u8 kernel set of the first run; the rerun takes the next one, so the
@@ -66,6 +67,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/TxAnimator.h"
@@ -197,14 +199,10 @@ std::string NearMiss(ByteReader& in) {
 
 GlyphPlan ReadGlyph(ByteReader& in, float* lastY) {
     GlyphPlan g;
-    g.width = in.U8() % 97u;
-    g.height = in.U8() % 97u;
-    const uint8_t pattern = in.U8();
-    const uint32_t colour = in.U32();
-    const uint32_t seed = in.U32();
-    const uint32_t px = in.U8();
-    const uint32_t py = in.U8();
-    g.pixels = fuzz::MakeGlyphPixels(g.width, g.height, pattern, colour, seed, px, py);
+    fuzz::GlyphPixels p = fuzz::ReadGlyphPixels(in);
+    g.width = p.width;
+    g.height = p.height;
+    g.pixels = std::move(p.pixels);
     g.x = fuzz::PickCoord(in);
     const uint8_t ySel = in.U8();
     if (ySel < 128) {
@@ -465,9 +463,18 @@ public:
         }
     }
 
-    void Shrink(uint32_t n) {
+    // Drops the last n slots; returns where their glyphs were drawn last,
+    // which the engine reads from its own records to repaint there.
+    std::vector<CiRect> Shrink(uint32_t n) {
+        std::vector<CiRect> areas;
+        for (uint32_t i = n < text.Count() ? text.Count() - n : 0; i < text.Count(); ++i) {
+            if (text.Record(i) != nullptr) {
+                areas.push_back(text.Record(i)->prevDamage);
+            }
+        }
         text.Shrink(n);
         Saw();
+        return areas;
     }
 
     void Grow(const std::vector<GlyphPlan>& glyphs) {
@@ -843,9 +850,13 @@ public:
                 damage->Remove(0, damage->Count());
             }
             return;
-        case OpKind::ShrinkList:
-            one->text->Shrink(op.n);
+        case OpKind::ShrinkList: {
+            // The glyphs dropped are drawn no more: the engine repaints where
+            // they were, as the module no longer may read their records.
+            const std::vector<CiRect> gone = one->text->Shrink(op.n);
+            screen.Note(gone.data(), static_cast<uint32_t>(gone.size()));
             return;
+        }
         case OpKind::GrowList:
             one->text->Grow(op.glyphs);
             return;

@@ -231,6 +231,11 @@ def effects_corpus():
               shrink(0, 3), render(0.8), render_no_dest(0, 0.9), render(1.0)]
     seeds["relayout-twirl"] = effect_case(30, relaid)
     seeds["relayout-curtains"] = effect_case(32, relaid, kernels=1)
+    # The list loses slots below the glyphs the animator holds: those slots
+    # are unreadable, and no effect may draw from them.
+    shortened = [render(0.3), shrink(0, 3), render(0.5), shrink(0, 2), render(0.8), render(1.0)]
+    seeds["shortened-twirl"] = effect_case(30, shortened)
+    seeds["shortened-wave"] = effect_case(34, shortened, kernels=1)
     # Three animators live at once over one destination.
     three = [animation(51, text_lines(6, 6), (0, 0, 48, 64)),
              animation(34, text_lines(6, 3, first_x=20), (20, 4, 48, 64)),

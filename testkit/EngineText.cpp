@@ -120,7 +120,9 @@ LayoutGlyph* EngineText::Add(const GlyphRecord& spec) {
     runs += newRun ? 1 : 0;
     anyRecord = true;
     lastY = spec.y;
-    layout.lineCount += newRun ? 1 : 0;
+    if (newRun && layout.lineCount < INT32_MAX) {
+        ++layout.lineCount; // a count set by hand may already be at the end of the range
+    }
     return g;
 }
 
