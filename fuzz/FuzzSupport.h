@@ -268,6 +268,27 @@ FUZZ_NO_COVERAGE inline std::vector<uint32_t> MakeGlyphPixels(uint32_t w, uint32
     return pixels;
 }
 
+// Glyph pixels as the targets' inputs describe them: u8 width % 97, u8
+// height % 97, u8 pattern, u32 colour, u32 seed, u8 px, u8 py (above).
+struct GlyphPixels {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+inline GlyphPixels ReadGlyphPixels(ByteReader& in) {
+    GlyphPixels g;
+    g.width = in.U8() % 97u;
+    g.height = in.U8() % 97u;
+    const uint8_t pattern = in.U8();
+    const uint32_t colour = in.U32();
+    const uint32_t seed = in.U32();
+    const uint32_t px = in.U8();
+    const uint32_t py = in.U8();
+    g.pixels = MakeGlyphPixels(g.width, g.height, pattern, colour, seed, px, py);
+    return g;
+}
+
 // A destination of width x height pixels seen through a plain engine grid
 // whose pixels lie inside a larger buffer: kGuard rows above and below and
 // kGuard columns left and right hold a sentinel no draw can produce (its

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
@@ -47,14 +48,10 @@ struct GlyphSource {
 
 GlyphSource ReadGlyph(ByteReader& in) {
     GlyphSource g;
-    g.width = in.U8() % 97u;
-    g.height = in.U8() % 97u;
-    const uint8_t pattern = in.U8();
-    const uint32_t colour = in.U32();
-    const uint32_t seed = in.U32();
-    const uint32_t px = in.U8();
-    const uint32_t py = in.U8();
-    g.pixels = fuzz::MakeGlyphPixels(g.width, g.height, pattern, colour, seed, px, py);
+    fuzz::GlyphPixels p = fuzz::ReadGlyphPixels(in);
+    g.width = p.width;
+    g.height = p.height;
+    g.pixels = std::move(p.pixels);
     if (in.U8() & 1) {
         g.originX = fuzz::PickInt(in);
         g.originY = fuzz::PickInt(in);
