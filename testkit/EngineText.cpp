@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "host/CImage.h"
 #include "host/CSpoolGrid.h"
@@ -25,6 +26,9 @@
 
 namespace testkit {
 
+static_assert(std::is_trivially_copyable<LayoutGlyph>::value,
+              "a record is plain bytes: the decoy is set and compared whole");
+
 CImage* NewImage(uint32_t width, uint32_t height, const uint32_t* pixels) {
     CImage* image = CImage::New(width, height);
     if (image == nullptr || pixels == nullptr || !image->HasPixels()) {
@@ -42,7 +46,9 @@ EngineText::EngineText() {
     list = new GlyphList();
     layout.glyphList = list;
     // A decoy that looks like any record; only a module that reads past the
-    // list's count could reach it.
+    // list's count could reach it. Every byte is set, padding too, so that
+    // comparing it whole reads nothing undefined.
+    std::memset(static_cast<void*>(&decoy), 0, sizeof decoy);
     decoy.x = 1.0e4f;
     decoy.y = 1.0e4f;
     decoy.prevDamage = CiRect(11, 13, 17, 19);
