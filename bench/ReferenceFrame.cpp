@@ -6,6 +6,7 @@
 
 #include "host/CImage.h"
 #include "host/CSpoolGrid.h"
+#include "testkit/EngineText.h"
 
 namespace bench {
 namespace {
@@ -136,32 +137,16 @@ std::vector<GlyphPlacement> MakePlacements(uint32_t seed, uint32_t count, Motion
 }
 
 CImage* NewGlyphImage(const ReferenceGlyph& glyph) {
-    CImage* img = CImage::New(glyph.width, glyph.height);
-    if (img == nullptr) {
-        return nullptr;
-    }
-    for (uint32_t y = 0; y < glyph.height; ++y) {
-        for (uint32_t x = 0; x < glyph.width; ++x) {
-            *img->PixelAt(static_cast<int32_t>(x), static_cast<int32_t>(y)) =
-                glyph.pixels[static_cast<size_t>(y) * glyph.width + x];
-        }
-    }
-    return img;
+    return testkit::NewImage(glyph.width, glyph.height, glyph.pixels.data());
 }
 
 ReferenceLayout::ReferenceLayout(uint32_t seed, uint32_t glyphCount, uint32_t destWidth,
                                  uint32_t destHeight)
     : width(destWidth), height(destHeight) {
-    target.rect = CiRect(0, 0, static_cast<int32_t>(height), static_cast<int32_t>(width));
-    target.modeTag[0] = 'N';
-    target.modeTag[1] = 'o';
-    target.modeTag[2] = 'n';
-    target.modeTag[3] = 'e';
-    list = new GlyphList();
-    layout.glyphList = list;
+    text.SetTarget(CiRect(0, 0, static_cast<int32_t>(height), static_cast<int32_t>(width)));
     dest = CImage::New(width, height);
     damage = new DirtyRectList();
-    if (list == nullptr || dest == nullptr || damage == nullptr) {
+    if (dest == nullptr || damage == nullptr) {
         return;
     }
     for (uint32_t y = 0; y < height; ++y) {
@@ -202,48 +187,33 @@ ReferenceLayout::ReferenceLayout(uint32_t seed, uint32_t glyphCount, uint32_t de
             onLine = 0;
             x = left;
         }
-        CImage* image = NewGlyphImage(letter);
-        CSpoolGrid* cell = new CSpoolGrid(letter.width + 4, 64);
-        LayoutGlyph* g = new LayoutGlyph();
-        if (image == nullptr || cell == nullptr || g == nullptr) {
-            delete image;
-            delete cell;
-            delete g;
-            return;
-        }
         // One y per line (a new y starts a line); the cell's origin sets
         // each letter on the baseline.
-        cell->originX = -2;
-        cell->originY = -static_cast<int32_t>(8 + 46 - letter.height);
-        g->cellGrid = cell;
-        g->glyphGrid = image;
-        g->x = x;
-        g->y = top + kLineHeight * static_cast<float>(line % fit) +
-               static_cast<float>((7 * (line / fit)) % 64);
-        glyphImages.push_back(image);
-        cellGrids.push_back(cell);
-        glyphs.push_back(g);
-        list->Append(&g, 1);
+        testkit::GlyphRecord r;
+        r.width = letter.width;
+        r.height = letter.height;
+        r.pixels = letter.pixels.data();
+        r.x = x;
+        r.y = top + kLineHeight * static_cast<float>(line % fit) +
+              static_cast<float>((7 * (line / fit)) % 64);
+        r.cellWidth = letter.width + 4;
+        r.cellHeight = 64;
+        r.cellX = -2;
+        r.cellY = -static_cast<int32_t>(8 + 46 - letter.height);
+        const LayoutGlyph* g = text.Add(r);
+        if (g == nullptr || g->glyphGrid == nullptr || g->cellGrid == nullptr) {
+            return;
+        }
         glyphArea += static_cast<uint64_t>(letter.width) * letter.height;
         x += static_cast<float>(letter.width + 4);
         ++onLine;
     }
     const uint32_t kLines = glyphCount == 0 ? 0 : line + 1;
-    layout.lineCount = static_cast<int32_t>(kLines);
+    text.Layout()->lineCount = static_cast<int32_t>(kLines);
     ready = true;
 }
 
 ReferenceLayout::~ReferenceLayout() {
-    for (LayoutGlyph* g : glyphs) {
-        delete g;
-    }
-    for (CImage* image : glyphImages) {
-        delete image;
-    }
-    for (CSpoolGrid* cell : cellGrids) {
-        delete cell;
-    }
-    delete list;
     delete dest;
     delete damage;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/Records.h"
+#include "testkit/EngineText.h"
 
 class CImage;
 class CSpoolGrid;
@@ -103,11 +104,11 @@ public:
     ReferenceLayout& operator=(const ReferenceLayout&) = delete;
 
     bool Ready() const { return ready; }
-    AnimTarget* Target() { return &target; }
-    TextLayout* Layout() { return &layout; }
+    AnimTarget* Target() { return text.Target(); }
+    TextLayout* Layout() { return text.Layout(); }
     CImage* Dest() { return dest; }
     DirtyRectList* Damage() { return damage; }
-    uint32_t GlyphCount() const { return static_cast<uint32_t>(glyphs.size()); }
+    uint32_t GlyphCount() const { return text.Count(); }
     // Covered glyph pixels at rest (width times height, summed).
     uint64_t GlyphArea() const { return glyphArea; }
     void ClearDamage();
@@ -116,12 +117,7 @@ public:
     uint32_t Height() const { return height; }
 
 private:
-    AnimTarget target;
-    TextLayout layout;
-    GlyphList* list = nullptr;
-    std::vector<LayoutGlyph*> glyphs;
-    std::vector<CImage*> glyphImages;
-    std::vector<CSpoolGrid*> cellGrids;
+    testkit::EngineText text;
     CImage* dest = nullptr;
     DirtyRectList* damage = nullptr;
     uint64_t glyphArea = 0;

@@ -29,7 +29,7 @@ if(NOT benchmark_FOUND)
 endif()
 
 add_executable(textfx_bench ${TEXTFX_BENCH_SOURCES})
-target_link_libraries(textfx_bench PRIVATE textfx_core zelph textfx_warnings)
+target_link_libraries(textfx_bench PRIVATE textfx_testkit textfx_core zelph textfx_warnings)
 target_link_libraries(textfx_bench PRIVATE benchmark::benchmark)
 target_compile_definitions(textfx_bench PRIVATE "TEXTFX_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
 

@@ -67,7 +67,7 @@ add_library(textfx_test_fixture STATIC ${TEXTFX_FIXTURE_SOURCES})
 target_include_directories(textfx_test_fixture PUBLIC "${CMAKE_SOURCE_DIR}")
 target_compile_definitions(textfx_test_fixture PUBLIC
     "TEXTFX_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
-target_link_libraries(textfx_test_fixture PUBLIC textfx_core zelph gmock gtest
+target_link_libraries(textfx_test_fixture PUBLIC textfx_testkit textfx_core zelph gmock gtest
     PRIVATE textfx_warnings)
 
 # textfx_tests
@@ -77,7 +77,7 @@ if(EXISTS "${CMAKE_SOURCE_DIR}/tests/main.cpp")
     set(main "${CMAKE_SOURCE_DIR}/tests/main.cpp")
 endif()
 textfx_add_gtest(textfx_tests "${main}" ${TEXTFX_TEST_SOURCES})
-target_link_libraries(textfx_tests PRIVATE textfx_core zelph
+target_link_libraries(textfx_tests PRIVATE textfx_testkit textfx_core zelph
     "$<LINK_LIBRARY:WHOLE_ARCHIVE,textfx_test_fixture>")
 
 # textfx_host_tests

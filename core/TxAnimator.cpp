@@ -1,6 +1,7 @@
 #include "core/TxAnimator.h"
 
 #include "base/SafeConvert.h"
+#include "base/Status.h"
 #include "core/ClampProgress.h"
 #include "core/DrawMargin.h"
 #include "glyph/DImage.h"
@@ -58,6 +59,13 @@ CTxAnimator::CTxAnimator(AnimTarget* target, TextLayout* layoutIn, uint32_t dire
     if (glyphs != nullptr && glyphs->Data() != nullptr) {
         count = glyphs->Count();
         list = glyphs->Data();
+    }
+
+    // The tables are sized for the whole list at once: grown 32 elements at
+    // a time, each growth copying them, building them was quadratic in the
+    // glyph count. Should that storage not be had, they grow as they fill.
+    if (images.Reserve(count) && restPositions.Reserve(count)) {
+        lineIndices.Reserve(count);
     }
 
     // The three tables stay exactly as long as each other: a glyph whose
@@ -164,6 +172,13 @@ int32_t CTxAnimator::Spare() { return 0; }
 
 uint32_t CTxAnimator::GlyphCount() const { return images.Count(); }
 
+double CTxAnimator::LinesShown() const {
+    // Line indices never decrease along the list: the last one is the highest.
+    const double found = static_cast<double>(lineIndices[GlyphCount() - 1]) + 1.0;
+    const double given = layout != nullptr ? static_cast<double>(layout->lineCount) : 0.0;
+    return given > found ? given : found;
+}
+
 float CTxAnimator::SweepExtent() const {
     float extent = 0.0f;
     if (glyphs == nullptr) {
@@ -216,6 +231,7 @@ int32_t CTxAnimator::DrawGlyph(uint32_t index, CSpoolGrid* destGrid, DirtyRectLi
     }
     CSpoolGrid* grid = g->glyphGrid;
     CDImage* image = images[index];
+    int32_t status = kStatusOk;
     C2iVector gridOrigin;
     if (grid != nullptr) {
         gridOrigin = C2iVector(grid->originX, grid->originY);
@@ -244,13 +260,23 @@ int32_t CTxAnimator::DrawGlyph(uint32_t index, CSpoolGrid* destGrid, DirtyRectLi
         if (before.bottom == before.top && before.right == before.left) {
             before = now;
         }
-        CiRect damage = Union(before, now);
-        if (dirtyRects != nullptr) {
-            dirtyRects->Append(&damage, 1);
-        }
+        const CiRect damage = Union(before, now);
         g->prevDamage = now;
+        if (dirtyRects != nullptr && !dirtyRects->Append(&damage, 1)) {
+            // The host never learns of this rectangle: the next one the glyph
+            // reports covers it as well.
+            g->prevDamage = damage;
+            status = kStatusImageFailure;
+            drawStatus = status;
+        }
     }
-    return 0;
+    return status;
+}
+
+int32_t CTxAnimator::TakeDrawStatus(int32_t status) {
+    const int32_t drawn = drawStatus;
+    drawStatus = kStatusOk;
+    return status != kStatusOk ? status : drawn;
 }
 
 int32_t CTxAnimator::Render(CSpoolGrid* destGrid, float, DirtyRectList* dirtyRects) {
@@ -264,5 +290,5 @@ int32_t CTxAnimator::Render(CSpoolGrid* destGrid, float, DirtyRectList* dirtyRec
         images[i]->SetPosition(C2Vector(origin.x + rest.x, origin.y + rest.y), 1);
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }

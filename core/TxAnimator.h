@@ -46,8 +46,22 @@ public:
     // Layout x, y of the last glyph of the list, or (0, 0) without glyphs.
     C2Vector LastGlyphPosition() const;
     // Draws glyph index (< GlyphCount()) with its image's current transform and
-    // appends its damage rectangle. Always 0.
+    // appends its damage rectangle. kStatusImageFailure when the damage list
+    // could not grow: the rectangle is lost, and the glyph's previous damage
+    // keeps it so that the next frame reports that area again. The failure
+    // is also kept for TakeDrawStatus.
     int32_t DrawGlyph(uint32_t index, CSpoolGrid* destGrid, DirtyRectList* dirtyRects);
+    // What a Render returns: status when it is not 0, else the failure of any
+    // DrawGlyph since the last call, so that a host whose damage list could
+    // not take a rectangle learns that it must repaint more. Clears that
+    // failure.
+    int32_t TakeDrawStatus(int32_t status = 0);
+
+    // The line count effects stagger their lines by: the layout's, raised to
+    // the lines the glyphs show when it is lower. A count below them would
+    // leave the later lines short of their rest at the end of an entrance.
+    // Needs a glyph (GlyphCount() > 0); in double, any count fits.
+    double LinesShown() const;
 
     // t for an entrance (directionFlag non-zero), 1 - t for an exit.
     float DirectedProgress(float t) const { return directionFlag != 0 ? t : 1.0f - t; }
@@ -95,4 +109,7 @@ public:
     C2Vector origin;
     CiRect glyphBounds;
     int32_t prepared = 0;
+
+private:
+    int32_t drawStatus = 0;
 };

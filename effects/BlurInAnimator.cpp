@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/SafeConvert.h"
+#include "base/Status.h"
 #include "glyph/BlurKernel.h"
 #include "host/CAppl.h"
 #include "host/CNavigator.h"
@@ -126,11 +127,14 @@ int32_t CBlurInAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
     if (hasLastBand) {
         damage = band.IsEmpty() ? lastBand : Union(lastBand, band);
     }
-    if (dirtyRects != nullptr && !damage.IsEmpty()) {
-        dirtyRects->Append(&damage, 1);
-    }
     lastBand = band;
     hasLastBand = !band.IsEmpty();
+    if (dirtyRects != nullptr && !damage.IsEmpty() && !dirtyRects->Append(&damage, 1)) {
+        // The host never learns of this rectangle: the next one covers it.
+        lastBand = damage;
+        hasLastBand = true;
+        return kStatusImageFailure;
+    }
     return 0;
 }
 

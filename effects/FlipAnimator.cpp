@@ -60,7 +60,7 @@ int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
             status = AddPoint(path, C2Vector(origin.x + rest.x, origin.y + rest.y), still);
         }
         if (status != 0) {
-            return status;
+            return TakeDrawStatus(status);
         }
         image->SetRotation(0.0f, true);
         image->SetPosition(path.PointAt(along), 0);
@@ -70,5 +70,5 @@ int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
         }
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }

@@ -17,15 +17,6 @@ constexpr float kLineDelay = 0.1f;
 CLineAnimator::CLineAnimator(const EffectArgs& args)
     : CTxAnimator(args) {}
 
-double CLineAnimator::StretchedLines() const {
-    // A host count below the lines the glyph list actually holds would leave
-    // the later lines short of their rest at the end; such a count is raised
-    // to the lines found (line indices never decrease along the list).
-    const double found = static_cast<double>(lineIndices[GlyphCount() - 1]) + 1.0;
-    const double given = layout != nullptr ? static_cast<double>(layout->lineCount) : 0.0;
-    return given > found ? given : found;
-}
-
 int32_t CLineAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) {
     const CInterpHermiteSpline ease(2.0, 0.0);
     const float w = destGrid != nullptr ? static_cast<float>(destGrid->width) : 0.0f;
@@ -34,7 +25,7 @@ int32_t CLineAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
     if (glyphs == nullptr || GlyphCount() == 0) {
         return 0;
     }
-    const double lines = StretchedLines();
+    const double lines = LinesShown();
 
     const float squared = direction.x * direction.x + direction.y * direction.y;
     if (squared == 0.0f) {
@@ -75,5 +66,5 @@ int32_t CLineAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
         }
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }

@@ -12,8 +12,4 @@ class CLineAnimator : public CTxAnimator {
 public:
     explicit CLineAnimator(const EffectArgs& args);
     int32_t Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirtyRects) override;
-
-private:
-    // The line count L the progress is stretched by (needs a glyph).
-    double StretchedLines() const;
 };

@@ -24,8 +24,7 @@ int32_t CPerspectiveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectLis
     }
     const float halfW = static_cast<float>(destGrid->width) / 2.0f;
     const float halfH = static_cast<float>(destGrid->height) / 2.0f;
-    // The line count comes from the engine; in double it cannot overflow.
-    const double lines = static_cast<double>(layout->lineCount);
+    const double lines = LinesShown();
     const float tp = DirectedProgress(t);
     const double stretched = tp * (1.0 + kLineDelay * (lines - 1.0));
     const float reach = HalfDiagonal(destGrid);
@@ -43,5 +42,5 @@ int32_t CPerspectiveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectLis
         }
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }

@@ -31,5 +31,5 @@ int32_t CPopAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirty
         }
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }

@@ -27,5 +27,5 @@ int32_t CPopupAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dir
         }
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }

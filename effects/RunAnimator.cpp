@@ -99,7 +99,7 @@ int32_t CRunAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirty
         DrawGlyph(i, destGrid, dirtyRects);
     }
     lastProgress = t;
-    return 0;
+    return TakeDrawStatus();
 }
 
 int32_t CRunAnimator::Invalidate() {

@@ -73,7 +73,7 @@ int32_t CSphereAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         }
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }
 
 CSphere3Animator::CSphere3Animator(const EffectArgs& args)
@@ -112,5 +112,5 @@ int32_t CSphere3Animator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* d
         }
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }

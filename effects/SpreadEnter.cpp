@@ -21,5 +21,5 @@ int32_t CSpreadEnter::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirty
         image->SetOpacity(opacity, 0);
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }

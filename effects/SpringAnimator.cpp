@@ -109,7 +109,7 @@ int32_t CSpringAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         }
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }
 
 int32_t CSpringAnimator::Invalidate() {

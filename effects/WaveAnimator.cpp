@@ -21,7 +21,7 @@ int32_t CWaveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
         image->SetScale(static_cast<float>(wave.Evaluate(g)), true);
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }
 
 CFadeWaveAnimator::CFadeWaveAnimator(const EffectArgs& args)
@@ -42,5 +42,5 @@ int32_t CFadeWaveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* 
         image->SetOpacity(static_cast<float>(wave.Evaluate(g)), 0);
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }

@@ -30,7 +30,7 @@ int32_t CFadeUpAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         image->SetOpacity(v, 0);
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }
 
 CFadeInAnimator::CFadeInAnimator(const EffectArgs& args)
@@ -40,7 +40,7 @@ int32_t CFadeInAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
     if (GlyphCount() == 0) {
         return 0;
     }
-    const float lines = static_cast<float>(layout->lineCount);
+    const float lines = static_cast<float>(LinesShown());
     const bool entrance = directionFlag != 0;
     const float tp = entrance ? t : 1.0f - t;
     const double stretched = (static_cast<double>(lines) - 1.0) * tp;
@@ -57,5 +57,5 @@ int32_t CFadeInAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         image->SetOpacity(ClampProgress(o), 0);
         DrawGlyph(i, destGrid, dirtyRects);
     }
-    return 0;
+    return TakeDrawStatus();
 }

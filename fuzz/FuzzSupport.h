@@ -24,8 +24,10 @@
 
 // The checks themselves compare a great deal; left to the coverage
 // instrumentation they would dominate the run time and feed the fuzzer
-// comparisons of its own checker instead of the module's.
-#define FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+// comparisons of its own checker instead of the module's. Not inlined
+// either: inlined into an instrumented caller, their loops would be
+// instrumented after all.
+#define FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage"), noinline))
 
 namespace fuzz {
 
@@ -175,11 +177,19 @@ inline int32_t PickInt(ByteReader& in) {
     return static_cast<int32_t>(in.U32());
 }
 
-// FNV-1a over bytes: frames and damage lists folded into one value each.
+// FNV-1a over 32-bit words (and the bytes of a tail): frames and damage
+// lists folded into one value each. Word by word, as whole frames of a
+// large destination are hashed after every call.
 FUZZ_NO_COVERAGE inline uint32_t Hash(const void* data, size_t bytes) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     uint32_t h = 2166136261u;
-    for (size_t i = 0; i < bytes; ++i) {
+    size_t i = 0;
+    for (; i + 4 <= bytes; i += 4) {
+        uint32_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        h = (h ^ w) * 16777619u;
+    }
+    for (; i < bytes; ++i) {
         h = (h ^ p[i]) * 16777619u;
     }
     return h;
@@ -258,6 +268,27 @@ FUZZ_NO_COVERAGE inline std::vector<uint32_t> MakeGlyphPixels(uint32_t w, uint32
     return pixels;
 }
 
+// Glyph pixels as the targets' inputs describe them: u8 width % 97, u8
+// height % 97, u8 pattern, u32 colour, u32 seed, u8 px, u8 py (above).
+struct GlyphPixels {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+inline GlyphPixels ReadGlyphPixels(ByteReader& in) {
+    GlyphPixels g;
+    g.width = in.U8() % 97u;
+    g.height = in.U8() % 97u;
+    const uint8_t pattern = in.U8();
+    const uint32_t colour = in.U32();
+    const uint32_t seed = in.U32();
+    const uint32_t px = in.U8();
+    const uint32_t py = in.U8();
+    g.pixels = MakeGlyphPixels(g.width, g.height, pattern, colour, seed, px, py);
+    return g;
+}
+
 // A destination of width x height pixels seen through a plain engine grid
 // whose pixels lie inside a larger buffer: kGuard rows above and below and
 // kGuard columns left and right hold a sentinel no draw can produce (its
@@ -316,8 +347,17 @@ public:
         for (size_t row = 0; row < rows; ++row) {
             const uint32_t* p = &buffer[row * stride];
             const bool band = row < kGuard || row >= kGuard + h;
+            // A row of the grid: only its guard columns either side.
+            const size_t skipFrom = band ? stride : kGuard;
+            const size_t skipTo = band ? stride : kGuard + w;
             for (size_t col = 0; col < stride; ++col) {
-                if ((band || col < kGuard || col >= kGuard + w) && p[col] != kSentinel) {
+                if (col == skipFrom) {
+                    col = skipTo;
+                    if (col >= stride) {
+                        break;
+                    }
+                }
+                if (p[col] != kSentinel) {
                     return false;
                 }
             }
@@ -327,10 +367,11 @@ public:
 
     // The pixels of the grid, row by row.
     FUZZ_NO_COVERAGE std::vector<uint32_t> Snapshot() const {
-        std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+        std::vector<uint32_t> out;
+        out.reserve(static_cast<size_t>(w) * h);
         for (uint32_t y = 0; y < h && w != 0; ++y) {
-            std::memcpy(out.data() + static_cast<size_t>(y) * w, buffer.data() + Index(0, y),
-                        w * sizeof(uint32_t));
+            const uint32_t* row = buffer.data() + Index(0, y);
+            out.insert(out.end(), row, row + w);
         }
         return out;
     }
@@ -350,19 +391,11 @@ private:
     CSpoolGrid grid;
 };
 
-// Every pixel that differs between before and after lies inside at least one
-// of rects (clipped to the grid). Two-dimensional prefix sums keep this
+// 1 for every pixel of a w by h grid that at least one of rects covers
+// (clipped to the grid), row by row. Two-dimensional prefix sums keep this
 // linear in the grid area whatever the number of rectangles.
-FUZZ_NO_COVERAGE inline bool ChangesCovered(const std::vector<uint32_t>& before,
-                                            const std::vector<uint32_t>& after, uint32_t w,
-                                            uint32_t h, const CiRect* rects, size_t count) {
-    bool anyChange = false;
-    for (size_t i = 0; i < before.size() && !anyChange; ++i) {
-        anyChange = before[i] != after[i];
-    }
-    if (!anyChange) {
-        return true;
-    }
+FUZZ_NO_COVERAGE inline std::vector<uint8_t> CoverMask(uint32_t w, uint32_t h, const CiRect* rects,
+                                                       size_t count) {
     const size_t cols = static_cast<size_t>(w) + 1;
     std::vector<int32_t> cover(cols * (static_cast<size_t>(h) + 1), 0);
     auto clip = [](int64_t v, int64_t hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
@@ -379,25 +412,52 @@ FUZZ_NO_COVERAGE inline bool ChangesCovered(const std::vector<uint32_t>& before,
         cover[b * cols + l] -= 1;
         cover[b * cols + r] += 1;
     }
-    for (uint32_t y = 0; y <= h; ++y) {
-        for (uint32_t x = 0; x <= w; ++x) {
-            int32_t v = cover[y * cols + x];
-            if (x > 0) {
-                v += cover[y * cols + x - 1];
-            }
-            if (y > 0) {
-                v += cover[(y - 1) * cols + x];
-            }
-            if (x > 0 && y > 0) {
-                v -= cover[(y - 1) * cols + x - 1];
-            }
-            cover[y * cols + x] = v;
+    std::vector<uint8_t> mask(static_cast<size_t>(w) * h, 0);
+    // Running sums: above[x] holds the column sums of the rows done so far.
+    std::vector<int32_t> above(cols, 0);
+    for (uint32_t y = 0; y < h; ++y) {
+        int32_t row = 0;
+        for (uint32_t x = 0; x < w; ++x) {
+            row += cover[y * cols + x];
+            above[x] += row;
+            mask[static_cast<size_t>(y) * w + x] = above[x] > 0 ? 1 : 0;
         }
     }
+    return mask;
+}
+
+// Every pixel that differs between before and after lies inside at least one
+// of rects (clipped to the grid).
+FUZZ_NO_COVERAGE inline bool ChangesCovered(const std::vector<uint32_t>& before,
+                                            const std::vector<uint32_t>& after, uint32_t w,
+                                            uint32_t h, const CiRect* rects, size_t count) {
+    if (w == 0 || h == 0) {
+        return true;
+    }
+    // Only the rows that changed are looked at: most frames touch a band.
+    uint32_t first = h;
+    uint32_t last = 0;
     for (uint32_t y = 0; y < h; ++y) {
+        const size_t row = static_cast<size_t>(y) * w;
+        if (std::memcmp(before.data() + row, after.data() + row, w * sizeof(uint32_t)) != 0) {
+            first = y < first ? y : first;
+            last = y;
+        }
+    }
+    if (first == h) {
+        return true;
+    }
+    std::vector<CiRect> shifted(rects, rects + count);
+    for (CiRect& r : shifted) {
+        r.top = r.top < static_cast<int32_t>(first) ? 0 : r.top - static_cast<int32_t>(first);
+        r.bottom = r.bottom < static_cast<int32_t>(first) ? 0 : r.bottom - static_cast<int32_t>(first);
+    }
+    const uint32_t rows = last - first + 1;
+    const std::vector<uint8_t> mask = CoverMask(w, rows, shifted.data(), shifted.size());
+    for (uint32_t y = first; y <= last; ++y) {
         for (uint32_t x = 0; x < w; ++x) {
             const size_t i = static_cast<size_t>(y) * w + x;
-            if (before[i] != after[i] && cover[y * cols + x] <= 0) {
+            if (before[i] != after[i] && mask[static_cast<size_t>(y - first) * w + x] == 0) {
                 std::fprintf(
                     stderr,
                     "pixel (%u, %u) changed from %08x to %08x outside every damage rectangle\n", x,

@@ -83,25 +83,57 @@ def glyph_effects(x, y_sel, width=10, height=12, pattern=3, colour=0xFF3050F0):
     return out
 
 
-def effect_case(entry, ops, glyphs=None, dest=(64, 48), line_sel=0, fill=0, name=None, kernels=0):
-    out = u8(kernels)  # kernel set of the first run
-    if name is None:
-        out += u8(entry)
-    else:
-        out += name
-    out += flag(1) + flag(1) + coord(1.0) + flag(0) + flag(0)  # direction, fade, ignored, ignored, nameDecidesFade
+def text_lines(count, per_line, advance=11, width=10, height=12, first_x=2):
+    """count glyphs of a text, per_line to a line, each line one y lower."""
+    glyphs = []
+    for k in range(count):
+        column = k % per_line
+        y_sel = 128 if column == 0 and k else 0
+        pattern = 3 if k % 3 else 5
+        glyphs.append(glyph_effects(first_x + advance * column, y_sel, width, height, pattern,
+                                    0xFF000000 | (0x3050F0 + 0x010203 * k)))
+    return glyphs
+
+
+def animation(entry, glyphs, rect, line_sel=0, name=None, direction=1, fade=1):
+    """One animation: name, flags, target "None" with rect (top, left, bottom, right)."""
+    out = u8(entry) if name is None else name
+    out += flag(direction) + flag(fade) + coord(1.0) + flag(0) + flag(0)
     out += u8(0)  # target: "None"
-    out += small_int(4) + small_int(2) + small_int(dest[1]) + small_int(dest[0] - 1)
+    out += b"".join(small_int(v) if -128 <= v < 128 else u8(160) + u16(v) for v in rect)
     out += u8(0)  # layout present
     out += u8(line_sel)
-    out += u8(0) + u8(dest[0]) + u8(dest[1]) + u8(fill) + u32(7)
+    if len(glyphs) < 24:
+        out += u8(len(glyphs))
+    elif len(glyphs) >= 100:
+        out += u8(248) + u16(len(glyphs) - 100)
+    else:
+        out += u8(224) + u16(len(glyphs))
+    out += b"".join(glyphs)
+    return out
+
+
+def destination(width, height, fill=0):
+    if width <= 128 and height <= 128:
+        out = u8(0) + u8(width) + u8(height)
+    else:
+        out = u8(240) + u16(width) + u16(height)
+    return out + u8(fill) + u32(7)
+
+
+def case(anims, ops, dest=(64, 48), failure=b"", kernels=0):
+    out = u8(kernels) + u8(len(anims) - 1) + b"".join(anims)
+    out += destination(*dest)
+    out += failure if failure else u8(0)
+    out += u8(len(ops)) + b"".join(ops)
+    return out
+
+
+def effect_case(entry, ops, glyphs=None, dest=(64, 48), line_sel=0, name=None, kernels=0):
     if glyphs is None:
         glyphs = [glyph_effects(2 + 11 * k, 0 if k % 4 else (128 if k else 0)) for k in range(8)]
-    out += u8(len(glyphs))
-    out += b"".join(glyphs)
-    out += u8(len(ops))
-    out += b"".join(ops)
-    return out
+    anim = animation(entry, glyphs, (4, 2, dest[1], dest[0] - 1), line_sel, name)
+    return case([anim], ops, dest, kernels=kernels)
 
 
 def render(t):
@@ -112,14 +144,58 @@ def render_special(i):
     return u8(0) + u8(160) + u8(i)
 
 
-INVALIDATE = u8(170)
-SPARE = u8(185)
-CLEAR_DAMAGE = u8(195)
+def invalidate(who=0):
+    return u8(125) + u8(who)
+
+
+def spare(who=0):
+    return u8(133) + u8(who)
+
+
+CLEAR_DAMAGE = u8(140)
+
+
+def shrink(who, n):
+    return u8(145) + u8(who) + u8(n)
+
+
+def grow(who, glyphs):
+    return u8(152) + u8(who) + u8(len(glyphs)) + b"".join(glyphs)
+
+
+def replace(who, slot, glyph):
+    return u8(160) + u8(who) + u16(slot) + glyph
+
+
+def move_target(who, dy, dx):
+    return u8(170) + u8(who) + small_int(dy) + small_int(dx)
+
+
+def resize(width, height):
+    if width <= 128 and height <= 128:
+        return u8(180) + u8(0) + u8(width) + u8(height)
+    return u8(180) + u8(224) + u16(width) + u16(height)
+
+
+def render_no_dest(who, t):
+    return u8(190) + u8(who) + progress(t)
+
+
+def frame_no_damage(t):
+    return u8(198) + progress(t)
+
+
+def fail_allocation(n):
+    return u8(176) + u16(n - 1)
+
+
+def fail_resize(n):
+    return u8(216) + u16(n - 1)
 
 
 def effects_corpus():
     seeds = {}
-    frames = [render(t) for t in (0.0, 0.25, 0.5, 0.75, 1.0)] + [INVALIDATE, render(0.5), SPARE]
+    frames = [render(t) for t in (0.0, 0.25, 0.5, 0.75, 1.0)] + [invalidate(), render(0.5), spare()]
     for k, (name, entry) in enumerate(EFFECT_SEEDS.items()):
         seeds[name] = effect_case(entry, frames, kernels=k)
     # Progress outside 0..1 and not a number, going back and forth.
@@ -138,6 +214,52 @@ def effects_corpus():
     seeds["empty-destination"] = effect_case(51, frames, dest=(0, 0))
     # A name that is nearly a catalogue name.
     seeds["near-miss-name"] = effect_case(0, frames, name=u8(220) + u8(14) + u8(1))
+
+    # The host's side: the target moves between frames ("Blur" reads it every frame).
+    moving = [render(0.2), move_target(0, 20, 0), render(0.4), move_target(0, 20, 3), render(0.6),
+              move_target(0, -40, -3), render(0.8), render(1.0)]
+    seeds["target-move-blur"] = effect_case(51, moving, dest=(96, 80))
+    seeds["target-move-wave"] = effect_case(34, moving, dest=(96, 80), kernels=1)
+    # The destination grows and shrinks between frames.
+    resizing = [render(0.2), resize(120, 100), render(0.4), resize(30, 20), render(0.6), resize(0, 0),
+                render(0.7), resize(64, 48), render(1.0)]
+    seeds["resize-spring"] = effect_case(27, resizing)
+    seeds["resize-blur"] = effect_case(51, resizing, kernels=2)
+    # The engine grows its list, replaces records and shortens it again.
+    relaid = [render(0.3), grow(0, text_lines(5, 5, first_x=30)), render(0.5),
+              replace(0, 2, glyph_effects(40, 0, 14, 9, 2, 0xFFE03020)), render(0.6),
+              shrink(0, 3), render(0.8), render_no_dest(0, 0.9), render(1.0)]
+    seeds["relayout-twirl"] = effect_case(30, relaid)
+    seeds["relayout-curtains"] = effect_case(32, relaid, kernels=1)
+    # The list loses slots below the glyphs the animator holds: those slots
+    # are unreadable, and no effect may draw from them.
+    shortened = [render(0.3), shrink(0, 3), render(0.5), shrink(0, 2), render(0.8), render(1.0)]
+    seeds["shortened-twirl"] = effect_case(30, shortened)
+    seeds["shortened-wave"] = effect_case(34, shortened, kernels=1)
+    # Three animators live at once over one destination.
+    three = [animation(51, text_lines(6, 6), (0, 0, 48, 64)),
+             animation(34, text_lines(6, 3, first_x=20), (20, 4, 48, 64)),
+             animation(38, text_lines(4, 2, first_x=40), (8, 8, 48, 64), direction=0)]
+    seeds["three-animators"] = case(three, [render(t / 8) for t in range(9)] + [move_target(0, 10, 0),
+                                    render(0.5), invalidate(1), frame_no_damage(0.6), render(0.7)])
+    # An engine failure: the damage list cannot grow in the third frame (the
+    # 51st and 53rd resizes here), or an allocation partway through
+    # construction.
+    forty = text_lines(40, 10, advance=6, width=6, height=8)
+    for n in (51, 53):
+        seeds[f"failure-damage-growth-{n}"] = case([animation(34, forty, (0, 0, 64, 64))],
+                                                   [render(t / 6) for t in range(7)], (64, 64),
+                                                   fail_resize(n))
+    seeds["failure-allocation"] = case([animation(33, forty, (0, 0, 64, 64))],
+                                       [render(t / 6) for t in range(7)], (64, 64),
+                                       fail_allocation(20))
+    # Large texts on large destinations: 100 to 300 visible glyphs.
+    for count, entry, dest, per_line in ((120, 34, (640, 200), 40), (200, 1, (800, 360), 50),
+                                         (300, 27, (1024, 400), 60), (160, 51, (700, 300), 40)):
+        text = text_lines(count, per_line, advance=13, width=12, height=16)
+        anim = animation(entry, text, (8, 4, dest[1], dest[0]))
+        ops = [render(t / 5) for t in range(6)] + [move_target(0, 6, 2), render(0.5), resize(*dest)]
+        seeds[f"large-{count}"] = case([anim], ops + [render(0.9)], dest)
     return seeds
 
 

@@ -74,6 +74,22 @@ public:
         return true;
     }
 
+    // Makes room for n elements in one resize, so that appends up to n grow
+    // nothing: a table filled element by element would otherwise be resized
+    // (and copied) once every growth step. The growth step is left as it
+    // is. False, with nothing changed, when the storage cannot be had.
+    bool Reserve(uint32_t n) {
+        if (n <= capacity) {
+            return true;
+        }
+        const uint64_t bytes = static_cast<uint64_t>(n) * sizeof(T);
+        if (bytes > UINT32_MAX || this->Resize(static_cast<uint32_t>(bytes), 1) == 0) {
+            return false;
+        }
+        capacity = n;
+        return true;
+    }
+
     // Removes up to n elements from index first, closing the gap. False when
     // first is at or past the end.
     bool Remove(uint32_t first, uint32_t n) {

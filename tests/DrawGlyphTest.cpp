@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/SafeConvert.h"
+#include "base/Status.h"
 #include "core/TxAnimator.h"
 #include "glyph/DImage.h"
 #include "host/HostFaults.h"
@@ -224,7 +225,7 @@ TEST(DrawGlyphTest, FailedDrawStillReportsDamage) {
     EXPECT_FALSE((*scene.Damage())[0].IsEmpty());
 }
 
-TEST(DrawGlyphTest, FailedAppendStillUpdatesPrevDamage) {
+TEST(DrawGlyphTest, FailedAppendKeepsTheLostAreaForTheNextFrame) {
     Scene scene(32, 32);
     scene.AddGlyph(BoxAt(0.0f, 0.0f, 9, 9));
     AnimatorPtr a = Build(scene);
@@ -238,15 +239,20 @@ TEST(DrawGlyphTest, FailedAppendStillUpdatesPrevDamage) {
     Place(a->images[0], 1.0f, C2Vector(1.0f, 1.0f));
     HostFaults::Reset();
     HostFaults::FailResize(1);
-    EXPECT_EQ(a->DrawGlyph(0, scene.Dest(), &fresh), 0);
+    EXPECT_EQ(a->DrawGlyph(0, scene.Dest(), &fresh), kStatusImageFailure);
     HostFaults::Reset();
     EXPECT_EQ(fresh.Count(), 0u);
-    EXPECT_EQ(scene.Glyph(0)->prevDamage, CiRect(0, 0, 10, 10));
-    // The next frame reports from the area drawn in the failed frame.
+    // The lost rectangle, the old area and the new one, is kept...
+    EXPECT_EQ(scene.Glyph(0)->prevDamage, CiRect(0, 0, 20, 20));
+    // ...for the frame's status, once...
+    EXPECT_EQ(a->TakeDrawStatus(), kStatusImageFailure);
+    EXPECT_EQ(a->TakeDrawStatus(), kStatusOk);
+    // ...and for the next rectangle, which covers it and the new area.
     Place(a->images[0], 1.0f, C2Vector(3.0f, 1.0f));
-    a->DrawGlyph(0, scene.Dest(), &fresh);
+    EXPECT_EQ(a->DrawGlyph(0, scene.Dest(), &fresh), kStatusOk);
     ASSERT_EQ(fresh.Count(), 1u);
-    EXPECT_EQ(fresh[0], CiRect(0, 0, 10, 12));
+    EXPECT_EQ(fresh[0], CiRect(0, 0, 20, 20));
+    EXPECT_EQ(scene.Glyph(0)->prevDamage, CiRect(0, 2, 10, 12));
 }
 
 TEST(DrawGlyphTest, IndexBeyondTheGlyphsDoesNothing) {

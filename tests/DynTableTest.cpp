@@ -103,6 +103,39 @@ TEST_F(DynTableTest, NullValueRaisesTheCountAndLeavesTheStorageAlone) {
     EXPECT_EQ(Contents(t), (std::vector<uint32_t>{11, 22, 33}));
 }
 
+TEST_F(DynTableTest, ReserveSizesOnceAndLeavesTheStepAlone) {
+    CDynTable<uint32_t> t(kModuleParms);
+    const uint32_t v = 9;
+    ASSERT_TRUE(t.Append(&v, 1));
+    const uint32_t resizes = HostFaults::Resizes();
+    ASSERT_TRUE(t.Reserve(100));
+    EXPECT_EQ(HostFaults::Resizes(), resizes + 1);
+    EXPECT_EQ(t.capacity, 100u);
+    EXPECT_EQ(t.Count(), 1u);
+    EXPECT_EQ(t.growStep, 32u);
+    for (uint32_t i = 1; i < 100; ++i) {
+        ASSERT_TRUE(t.Append(&i, 1));
+    }
+    EXPECT_EQ(HostFaults::Resizes(), resizes + 1) << "appends within the reserve grow nothing";
+    EXPECT_EQ(t[0], 9u);
+    EXPECT_EQ(t[99], 99u);
+    EXPECT_TRUE(t.Reserve(50)) << "a smaller reserve is already met";
+    EXPECT_EQ(t.capacity, 100u);
+    ASSERT_TRUE(t.Append(&v, 1));
+    EXPECT_EQ(t.capacity, 132u) << "past the reserve the table grows by its step";
+}
+
+TEST_F(DynTableTest, FailingReserveLeavesTheTableUnchanged) {
+    CDynTable<uint32_t> t(kModuleParms);
+    const uint32_t v = 5;
+    ASSERT_TRUE(t.Append(&v, 1));
+    HostFaults::FailResize(1);
+    EXPECT_FALSE(t.Reserve(64));
+    EXPECT_EQ(t.capacity, 32u);
+    EXPECT_EQ(t.Count(), 1u);
+    EXPECT_EQ(t[0], 5u);
+}
+
 TEST_F(DynTableTest, ZeroGrowStepRefusesEveryAppendOnceFull) {
     CDynTable<uint32_t> t(CDynParms{4, 0, 1.0f});
     uint32_t v = 5;

@@ -18,6 +18,7 @@
 #include "host/HostFaults.h"
 #include "plugin/Catalog.h"
 #include "plugin/Exports.h"
+#include "tests/fixture/EntryName.h"
 #include "tests/fixture/GlyphFixture.h"
 
 namespace {
@@ -228,17 +229,7 @@ TEST_P(FailureSweep, EverySingleFailureLeavesASoundAnimatorOrNone) {
                 clean.allocations, clean.resizes);
 }
 
-std::string EntryName(const testing::TestParamInfo<int>& info) {
-    std::string out;
-    for (const char* p = kAnimCatalog[info.param].name; *p != '\0'; ++p) {
-        const char c = *p;
-        const bool alnum =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        out.push_back(alnum ? c : '_');
-    }
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Catalogue, FailureSweep, testing::Range(0, kCatalogEffects), EntryName);
+INSTANTIATE_TEST_SUITE_P(Catalogue, FailureSweep, testing::Range(0, kCatalogEffects),
+                         fixture::EntryName);
 
 } // namespace

@@ -115,9 +115,10 @@ TEST(PerspectiveEdge, GlyphRestingAtTheCentreOnlyGrows) {
     }
 }
 
-TEST(PerspectiveEdge, LineCountFromTheEngineIsTakenAsItIs) {
-    // The engine's count need not match the glyphs' lines: 0 stretches by
-    // 0.9; extreme counts only saturate the progress.
+TEST(PerspectiveEdge, LineCountBelowTheGlyphsLinesIsRaisedToThem) {
+    // The engine's count need not match the glyphs' two lines: one below
+    // them is raised to them, so that the entrance still ends at rest; one
+    // above them stretches as given and only saturates the progress.
     struct Case {
         int32_t lineCount;
         float t;
@@ -125,9 +126,9 @@ TEST(PerspectiveEdge, LineCountFromTheEngineIsTakenAsItIs) {
         float e1;
     };
     const Case cases[] = {
-        {0, 1.0f, 0.99f, 0.96f}, // g = 0.9, 0.8
+        {0, 1.0f, 1.0f, 1.0f},
         {INT32_MAX, 0.5f, 1.0f, 1.0f},
-        {INT32_MIN, 0.5f, 0.0f, 0.0f},
+        {INT32_MIN, 0.5f, 0.7975f, 0.6975f}, // as two lines: g = 0.55, 0.45
     };
     for (const Case& c : cases) {
         fixture::Scene scene(100, 60);

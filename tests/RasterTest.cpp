@@ -12,13 +12,13 @@
 #include <random>
 #include <vector>
 
-#include "base/Trig.h"
 #include "glyph/DImage.h"
 #include "glyph/RasterKernels.h"
 #include "host/CImage.h"
 #include "host/CNavigator.h"
 #include "host/ErrorWord.h"
 #include "host/HostFaults.h"
+#include "testkit/ReferenceDraw.h"
 #include "tests/fixture/GlyphFixture.h"
 
 namespace {
@@ -88,124 +88,10 @@ struct Scene {
     CDImage glyph;
 };
 
-// ---------------------------------------------------------------------------
-// Plain reference, written step by step from the rasteriser's definition with
-// no shortcut: every point is computed from the mapping directly, every
-// neighbourhood goes through the case analysis in order, shifts of signed
-// values are floor divisions. It shares only TransformedBounds (tested on its
-// own) and the sine and cosine with the code under test.
-
-uint32_t Lerp(uint32_t p, uint32_t q, uint32_t f) {
-    return (p + ((((q - p) * f) + 0x00800080u) >> 8)) & 0x00FF00FFu;
-}
-
-int32_t FloorDiv256(int32_t v) { return static_cast<int32_t>(std::floor(v / 256.0)); }
-
-bool Fixed(float v, int64_t* out) {
-    const double d = 65536.0 * static_cast<double>(v);
-    if (!(d > -2147483649.0 && d < 2147483648.0)) {
-        return false;
-    }
-    *out = static_cast<int64_t>(d);
-    return true;
-}
-
-void ReferenceDraw(const CDImage& g, const Pixels& glyph, Pixels& dest) {
-    if (static_cast<int>(256.0f * g.opacity + 0.5f) == 0 || g.empty) {
-        return;
-    }
-    const int64_t W = glyph.width;
-    const int64_t H = glyph.height;
-    // Scratch: the glyph with its alpha scaled, inside a border of alpha 0.
-    Pixels s = Make(glyph.width + 2, glyph.height + 2);
-    const uint32_t m = static_cast<uint32_t>(g.opacity * 256.0f);
-    for (uint32_t r = 0; r < H; ++r) {
-        for (uint32_t k = 0; k < W; ++k) {
-            const uint32_t p = glyph.at(k, r);
-            s.at(k + 1, r + 1) = (p & 0x00FFFFFFu) | ((((p >> 24) * m) >> 8) << 24);
-        }
-        s.at(0, r + 1) = s.at(1, r + 1) & 0x00FFFFFFu;
-        s.at(glyph.width + 1, r + 1) = s.at(glyph.width, r + 1) & 0x00FFFFFFu;
-    }
-    for (uint32_t k = 0; k < W + 2; ++k) {
-        s.at(k, 0) = s.at(k, 1) & 0x00FFFFFFu;
-        s.at(k, glyph.height + 1) = s.at(k, glyph.height) & 0x00FFFFFFu;
-    }
-
-    const CfRect r = g.TransformedBounds();
-    const int64_t top = std::max<int64_t>(static_cast<int64_t>(r.top - 1), 0);
-    const int64_t left = std::max<int64_t>(static_cast<int64_t>(r.left - 1), 0);
-    const int64_t bottom = std::min<int64_t>(static_cast<int64_t>(r.bottom + 1), dest.height);
-    const int64_t right = std::min<int64_t>(static_cast<int64_t>(r.right + 1), dest.width);
-    if (bottom <= top || right <= left) {
-        return;
-    }
-
-    const float kc = trig::Cos(g.rotation) / g.scale;
-    const float ks = trig::Sin(g.rotation) / g.scale;
-    const float Ax = static_cast<float>(W) * g.anchor.x + g.anchorOffset.x;
-    const float Ay = static_cast<float>(H) * g.anchor.y + g.anchorOffset.y;
-    const float Qx = static_cast<float>(g.image->originX) + g.position.x;
-    const float Qy = static_cast<float>(g.image->originY) + g.position.y;
-    int64_t a, b, e, f;
-    if (!Fixed(kc, &a) || !Fixed(ks, &b) || !Fixed(Ax - (Qy * ks + Qx * kc), &e) ||
-        !Fixed(Ay - (Qy * kc - Qx * ks), &f)) {
-        return;
-    }
-    e += 65536;
-    f += 65536;
-    const uint32_t umax = static_cast<uint32_t>(s.width - 1) * 65536u - 1u;
-    const uint32_t vmax = static_cast<uint32_t>(s.height - 1) * 65536u - 1u;
-    const auto U = [&](int64_t x, int64_t y) {
-        return static_cast<uint32_t>(static_cast<uint64_t>(e + a * x + b * y + 0x7FFF));
-    };
-    const auto V = [&](int64_t x, int64_t y) {
-        return static_cast<uint32_t>(static_cast<uint64_t>(f + a * y - b * x + 0x7FFF));
-    };
-    for (int64_t y = top; y < bottom; ++y) {
-        int64_t x = left;
-        while (x < right && (U(x, y) > umax || V(x, y) > vmax)) {
-            ++x;
-        }
-        for (; x < right && U(x, y) <= umax && V(x, y) <= vmax; ++x) {
-            const uint32_t u = U(x, y);
-            const uint32_t v = V(x, y);
-            const uint32_t su = u >> 16, sv = v >> 16;
-            const uint32_t fx = (u >> 8) & 255, fy = (v >> 8) & 255;
-            const uint32_t P00 = s.at(su, sv), P01 = s.at(su + 1, sv);
-            const uint32_t P10 = s.at(su, sv + 1), P11 = s.at(su + 1, sv + 1);
-            if ((P00 | P01 | P10 | P11) < 0x01000000u) {
-                continue;
-            }
-            uint32_t S;
-            const uint32_t C = 0x00FFFFFFu;
-            if (P00 == P01 && P00 == P10 && P00 == P11) {
-                S = P00;
-            } else if ((P00 & C) == (P01 & C) && (P00 & C) == (P10 & C) && (P00 & C) == (P11 & C)) {
-                const int32_t a00 = P00 >> 24, a01 = P01 >> 24, a10 = P10 >> 24, a11 = P11 >> 24;
-                const int32_t t = a00 + FloorDiv256((a01 - a00) * static_cast<int32_t>(fx));
-                const int32_t bo = a10 + FloorDiv256((a11 - a10) * static_cast<int32_t>(fx));
-                const int32_t al = t + FloorDiv256((bo - t) * static_cast<int32_t>(fy));
-                S = (static_cast<uint32_t>(al) << 24) | (P00 & C);
-            } else {
-                const uint32_t Mk = 0x00FF00FFu;
-                const uint32_t lo =
-                    Lerp(Lerp(P00 & Mk, P01 & Mk, fx), Lerp(P10 & Mk, P11 & Mk, fx), fy);
-                const uint32_t hi = Lerp(Lerp((P00 >> 8) & Mk, (P01 >> 8) & Mk, fx),
-                                         Lerp((P10 >> 8) & Mk, (P11 >> 8) & Mk, fx), fy);
-                S = lo | (hi << 8);
-            }
-            uint32_t& D = dest.at(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
-            if (S >= 0xFF000000u) {
-                D = S;
-            } else {
-                const uint32_t al = S >> 24;
-                const uint32_t Mk = 0x00FF00FFu;
-                D = (((D & Mk) + ((((S & Mk) - (D & Mk)) * al) >> 8)) & Mk) |
-                    (((D & 0xFF00u) + ((((S & 0xFF00u) - (D & 0xFF00u)) * al) >> 8)) & 0xFF00u);
-            }
-        }
-    }
+// The plain per-pixel reference of the rasteriser (testkit/ReferenceDraw.h),
+// applied to dest as a Draw on plane 1.
+void ReferenceDraw(const CDImage& g, Pixels& dest) {
+    testkit::ReferenceDraw(g, 1, dest.px.data(), dest.width, dest.height);
 }
 
 // Index of the first differing pixel, or -1.
@@ -512,7 +398,7 @@ TEST(RasterTest, SmallestFittingScaleStillMatchesReference) {
     scene.glyph.SetScale(1.0f / 256.0f, false);
     scene.Place(8.4f, 8.6f, 0.5f, 0.5f);
     Pixels expected = scene.Dest();
-    ReferenceDraw(scene.glyph, g, expected);
+    ReferenceDraw(scene.glyph, expected);
     ASSERT_EQ(scene.Draw(), 0);
     EXPECT_EQ(FirstDifference(scene.Dest(), expected), -1);
 }
@@ -746,7 +632,7 @@ TEST(RasterTest, MatchesPlainReferenceOnRandomCases) {
             }
             RandomTransform(rng, glyph, kDestW, kDestH);
             const Pixels before = dest;
-            ReferenceDraw(glyph, g, dest);
+            ReferenceDraw(glyph, dest);
             ASSERT_EQ(glyph.Draw(1, destImage), 0);
             const Pixels got = FromImage(destImage);
             const long diff = FirstDifference(got, dest);
@@ -815,7 +701,7 @@ TEST(RasterTest, TransparentMarginIsLeftOutWithoutChangingAPixel) {
         scene.Place(c.x, c.y, 0.5f, 0.5f);
         Pixels want = scene.Dest();
         const Pixels before = want;
-        ReferenceDraw(scene.glyph, g, want);
+        ReferenceDraw(scene.glyph, want);
         ASSERT_EQ(scene.Draw(), 0);
         const Pixels got = scene.Dest();
         const long diff = FirstDifference(got, want);

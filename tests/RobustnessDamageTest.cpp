@@ -20,6 +20,7 @@
 #include "glyph/DImage.h"
 #include "plugin/Catalog.h"
 #include "plugin/Exports.h"
+#include "tests/fixture/EntryName.h"
 #include "tests/fixture/GlyphFixture.h"
 
 namespace {
@@ -200,18 +201,7 @@ TEST_P(EffectDamageTest, EveryFrameReportsEveryChangedPixel) {
     }
 }
 
-std::string EntryName(const testing::TestParamInfo<int>& info) {
-    std::string out;
-    for (const char* p = kAnimCatalog[info.param].name; *p != '\0'; ++p) {
-        const char c = *p;
-        const bool alnum =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        out.push_back(alnum ? c : '_');
-    }
-    return out;
-}
-
 INSTANTIATE_TEST_SUITE_P(Catalogue, EffectDamageTest, testing::Range(0, kCatalogEffects),
-                         EntryName);
+                         fixture::EntryName);
 
 } // namespace

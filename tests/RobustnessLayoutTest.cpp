@@ -1,16 +1,21 @@
 // The engine may shorten its glyph list after an animator was built (the
 // draw step reads the count again for every glyph). No effect may then read
 // a slot past the new count: the engine can have freed or reused the records
-// those slots pointed to. Here the slots past the count are cleared, so a
-// read of one is a null dereference rather than a silent stale value.
+// those slots pointed to. Here those slots point at a decoy record that an
+// effect would draw and write its damage into (a null slot would be
+// skipped like a missing record, hiding the read), and under the address
+// sanitizer they cannot be read at all.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
+#include <vector>
 #include <string>
 
 #include "core/TxAnimator.h"
 #include "plugin/Catalog.h"
 #include "plugin/Exports.h"
+#include "tests/fixture/EntryName.h"
 #include "tests/fixture/GlyphFixture.h"
 
 namespace {
@@ -32,36 +37,25 @@ TEST_P(ShortenedLayoutTest, NoSlotPastTheCountIsRead) {
         // A first frame with the whole list, so that set-up done on first use
         // has happened, then the engine drops the last two glyphs.
         EXPECT_EQ(anim->Render(scene.Dest(), 0.5f, scene.Damage()), 0);
-        GlyphList* list = scene.Layout()->glyphList;
-        list->Remove(4, 2);
-        ASSERT_EQ(list->Count(), 4u);
-        list->Data()[4] = nullptr;
-        list->Data()[5] = nullptr;
+        scene.Text().Shrink(2);
+        ASSERT_EQ(scene.Layout()->glyphList->Count(), 4u);
+        scene.Text().PoisonSlotsPastCount();
         for (float t : {0.0f, 0.3f, 0.7f, 1.0f}) {
             scene.ClearDamage();
             EXPECT_EQ(anim->Render(scene.Dest(), t, scene.Damage()), 0) << name;
             EXPECT_LE(scene.Damage()->Count(), 4u) << name << " t " << t;
+            EXPECT_TRUE(scene.Text().DecoyUntouched()) << name << " t " << t;
         }
         EXPECT_EQ(anim->Invalidate(), 0);
         EXPECT_EQ(anim->Render(scene.Dest(), 0.5f, scene.Damage()), 0) << name;
+        EXPECT_TRUE(scene.Text().DecoyUntouched()) << name;
         delete anim;
         // The scene deletes its records through its own list of them.
     }
 }
 
-std::string EntryName(const testing::TestParamInfo<int>& info) {
-    std::string out;
-    for (const char* p = kAnimCatalog[info.param].name; *p != '\0'; ++p) {
-        const char c = *p;
-        const bool alnum =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        out.push_back(alnum ? c : '_');
-    }
-    return out;
-}
-
 INSTANTIATE_TEST_SUITE_P(Catalogue, ShortenedLayoutTest, testing::Range(0, kCatalogEffects),
-                         EntryName);
+                         fixture::EntryName);
 
 // A list shortened before the first frame, when the Blur effect composes its
 // text: only the glyphs still listed are composed. The slots past the count
@@ -86,5 +80,52 @@ TEST(ShortenedLayoutTest, BlurComposesOnlyListedGlyphs) {
     EXPECT_EQ(*scene.Dest()->PixelAt(43, 6), 0u);
     delete anim;
 }
+
+// The engine's line count can disagree with the lines the glyphs show. A
+// count below them must not keep the later lines from their rest: every
+// effect that staggers its lines ends an entrance with the text at rest,
+// exactly as with the true count.
+struct LineCountCase {
+    const char* entry;
+    int32_t lineCount;
+};
+
+void PrintTo(const LineCountCase& c, std::ostream* os) { *os << c.entry << " " << c.lineCount; }
+
+class LineCountTest : public ::testing::TestWithParam<LineCountCase> {};
+
+uint32_t FrameAtEnd(const char* name, int32_t lineCount) {
+    fixture::Scene scene(80, 70);
+    scene.SetTarget(CiRect(2, 3, 70, 80));
+    scene.AddLines({3, 4, 2}, 4.0f, 6.0f, 12.0f, 19.0f, fixture::LetterFMulti(9, 11, 1));
+    EXPECT_EQ(scene.Layout()->lineCount, 3);
+    scene.SetLineCount(lineCount);
+    scene.ClearDest(0xFF102030u);
+    CAnimator* anim = Constructor(name, scene.Target(), scene.Layout(), 1, 1, 0.0f, 0, 0);
+    EXPECT_NE(anim, nullptr) << name;
+    if (anim == nullptr) {
+        return 0;
+    }
+    EXPECT_EQ(anim->Render(scene.Dest(), 1.0f, scene.Damage()), 0);
+    delete anim;
+    return scene.DestCrc();
+}
+
+TEST_P(LineCountTest, TheEntranceEndsAtRest) {
+    const LineCountCase& c = GetParam();
+    EXPECT_EQ(FrameAtEnd(c.entry, c.lineCount), FrameAtEnd("No Animation", 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineCountTest,
+    ::testing::ValuesIn([] {
+        std::vector<LineCountCase> cases;
+        for (const char* entry : {"Curtains", "Perspective", "Perspective Fade", "Sun and Moon"}) {
+            for (int32_t count : {3, 0, -1, 1, 2, INT32_MIN}) {
+                cases.push_back(LineCountCase{entry, count});
+            }
+        }
+        return cases;
+    }()));
 
 } // namespace

@@ -380,8 +380,9 @@ TEST_F(TxAnimatorFaultTest, EveryFailingTableGrowthKeepsTheTablesEqual) {
         ++n;
         ASSERT_LT(n, 1000u);
     }
-    // Three tables, each growing twice for 34 glyphs.
-    EXPECT_EQ(n, 7u);
+    // Three tables, each sized once for the 34 glyphs (a failed sizing
+    // leaves them to grow step by step, which the first failures take).
+    EXPECT_EQ(n, 4u);
 }
 
 } // namespace
