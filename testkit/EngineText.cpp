@@ -94,8 +94,9 @@ LayoutGlyph* EngineText::Build(const GlyphRecord& spec) {
     }
     CSpoolGrid* cell = nullptr;
     if (spec.cell) {
-        cell = new CSpoolGrid(spec.cellWidth != 0 ? spec.cellWidth : spec.width,
-                              spec.cellHeight != 0 ? spec.cellHeight : spec.height);
+        cell = new CSpoolGrid(spec.cellWidth != 0 || spec.cellAsGiven ? spec.cellWidth : spec.width,
+                              spec.cellHeight != 0 || spec.cellAsGiven ? spec.cellHeight
+                                                                       : spec.height);
         if (cell != nullptr) {
             cell->originX = spec.cellX;
             cell->originY = spec.cellY;

@@ -41,8 +41,11 @@ struct GlyphRecord {
     float y = 0.0f;
     int32_t originX = 0; // glyph image origin members
     int32_t originY = 0;
-    uint32_t cellWidth = 0;  // 0 = the glyph's width
-    uint32_t cellHeight = 0; // 0 = the glyph's height
+    uint32_t cellWidth = 0;  // 0 = the glyph's width, unless cellAsGiven
+    uint32_t cellHeight = 0; // 0 = the glyph's height, unless cellAsGiven
+    // The cell's size taken as given, 0 included: a laid-out text's
+    // zero-width marks have cells of no width.
+    bool cellAsGiven = false;
     int32_t cellX = 0;
     int32_t cellY = 0;
     // Records an engine should never hand over, for robustness cases: a

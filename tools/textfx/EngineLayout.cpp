@@ -1,9 +1,6 @@
 #include "EngineLayout.h"
 
-#include <cstring>
-
 #include "ToolError.h"
-#include "host/CImage.h"
 
 namespace tool {
 
@@ -18,58 +15,28 @@ namespace {
 std::unique_ptr<CEngineLayout> BuildEngineLayout(const std::vector<EngineGlyph>& glyphs,
                                                  int32_t lineCount) {
     std::unique_ptr<CEngineLayout> out(new CEngineLayout());
-    CEngineLayout& e = *out;
-    e.list = new GlyphList();
-    if (e.list == nullptr) {
-        NoMemory();
-    }
     for (const EngineGlyph& glyph : glyphs) {
-        CImage* image = CImage::New(glyph.width, glyph.height);
-        if (image == nullptr) {
-            NoMemory();
-        }
-        e.images.push_back(image);
-        for (uint32_t y = 0; y < glyph.height; ++y) {
-            std::memcpy(image->PixelAt(0, static_cast<int32_t>(y)),
-                        &glyph.pixels[static_cast<size_t>(y) * glyph.width],
-                        glyph.width * sizeof(uint32_t));
-        }
-        image->originX = glyph.originX;
-        image->originY = glyph.originY;
-        CSpoolGrid* cell = new CSpoolGrid(glyph.cellWidth, glyph.cellHeight);
-        if (cell == nullptr) {
-            NoMemory();
-        }
-        e.cells.push_back(cell);
-        cell->originX = glyph.cellX;
-        cell->originY = glyph.cellY;
-        LayoutGlyph* g = new LayoutGlyph();
-        e.glyphs.push_back(g);
-        g->cellGrid = cell;
-        g->glyphGrid = image;
-        g->x = glyph.x;
-        g->y = glyph.y;
-        if (!e.list->Append(&g, 1)) {
+        testkit::GlyphRecord r;
+        r.width = glyph.width;
+        r.height = glyph.height;
+        r.pixels = glyph.pixels.data();
+        r.x = glyph.x;
+        r.y = glyph.y;
+        r.originX = glyph.originX;
+        r.originY = glyph.originY;
+        r.cellWidth = glyph.cellWidth;
+        r.cellHeight = glyph.cellHeight;
+        r.cellX = glyph.cellX;
+        r.cellY = glyph.cellY;
+        r.cellAsGiven = true;
+        const LayoutGlyph* g = out->text.Add(r);
+        if (g == nullptr || g->glyphGrid == nullptr || g->cellGrid == nullptr) {
             NoMemory();
         }
     }
-    e.layout.lineCount = lineCount;
-    e.layout.glyphList = e.list;
-    std::strcpy(e.target.modeTag, "None");
+    // The text's own lines, not the builder's count of changes of y.
+    out->text.Layout()->lineCount = lineCount;
     return out;
-}
-
-CEngineLayout::~CEngineLayout() {
-    delete list;
-    for (LayoutGlyph* g : glyphs) {
-        delete g;
-    }
-    for (CImage* image : images) {
-        delete image;
-    }
-    for (CSpoolGrid* cell : cells) {
-        delete cell;
-    }
 }
 
 } // namespace tool

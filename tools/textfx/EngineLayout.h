@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "host/Records.h"
+#include "testkit/EngineText.h"
 
-class CImage;
+#include "host/CImage.h"
 
 namespace tool {
 
@@ -32,30 +33,26 @@ struct EngineGlyph {
     int32_t cellY = 0;
 };
 
-// Owns the records of one layout, as an engine would.
+// Owns the records of one layout, as an engine would: the test kit's
+// builder, the same one the tests, benchmarks and fuzzers lay out with.
 class CEngineLayout {
 public:
-    ~CEngineLayout();
     CEngineLayout(const CEngineLayout&) = delete;
     CEngineLayout& operator=(const CEngineLayout&) = delete;
 
-    AnimTarget* Target() { return &target; }
-    TextLayout* Layout() { return &layout; }
-    size_t GlyphCount() const { return glyphs.size(); }
-    LayoutGlyph* Glyph(size_t i) const { return glyphs[i]; }
-    CImage* Pixels(size_t i) const { return images[i]; }
+    AnimTarget* Target() { return text.Target(); }
+    TextLayout* Layout() { return text.Layout(); }
+    size_t GlyphCount() const { return text.Count(); }
+    LayoutGlyph* Glyph(size_t i) const { return text.Record(static_cast<uint32_t>(i)); }
+    // The glyph grids are engine images with pixels.
+    CImage* Pixels(size_t i) const { return static_cast<CImage*>(Glyph(i)->glyphGrid); }
 
 private:
     friend std::unique_ptr<CEngineLayout> BuildEngineLayout(const std::vector<EngineGlyph>&,
                                                             int32_t);
     CEngineLayout() = default;
 
-    AnimTarget target;
-    TextLayout layout;
-    GlyphList* list = nullptr;
-    std::vector<LayoutGlyph*> glyphs;
-    std::vector<CImage*> images;
-    std::vector<CSpoolGrid*> cells;
+    testkit::EngineText text;
 };
 
 // The records of glyphs, in order, with lineCount lines and the mode tag
