@@ -49,8 +49,7 @@ CImage* NewTextImage(uint32_t w, uint32_t h) {
 
 } // namespace
 
-CBlurInAnimator::CBlurInAnimator(const EffectArgs& args)
-    : CTxAnimator(args) {
+CBlurInAnimator::CBlurInAnimator(const EffectArgs& args) : CTxAnimator(args) {
     textImage = nullptr;
     textImageBuilt = 0;
 }
@@ -74,18 +73,18 @@ int32_t CBlurInAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
     };
     if (textImageBuilt == 0) {
         textHeight = static_cast<int64_t>(glyphBounds.bottom) - glyphBounds.top;
-        const int64_t first = visible(-static_cast<int64_t>(top));
-        BuildTextImage(destGrid, first,
-                       std::max(first, visible(static_cast<int64_t>(destGrid->height) - top)));
+    }
+    const int64_t first = visible(-static_cast<int64_t>(top));
+    const int64_t last = std::max(first, visible(static_cast<int64_t>(destGrid->height) - top));
+    if (textImageBuilt == 0) {
+        BuildTextImage(destGrid, first, last);
     }
     // A text image that could not be made is not asked for again: the
     // effect then draws and reports nothing for the rest of its life.
     if (textImage == nullptr) {
         return 0;
     }
-    const int64_t first = visible(-static_cast<int64_t>(top));
-    HoldRows(first, std::max(first, visible(static_cast<int64_t>(destGrid->height) - top)),
-             destGrid->height);
+    HoldRows(first, last, destGrid->height);
 
     const CInterpSmooth smooth;
     const float tp = EntranceIsOne() ? 1.0f - t : t;
