@@ -3,6 +3,7 @@
 #include "glyph/BlurKernel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "glyph/RasterKernels.h"
@@ -76,9 +77,35 @@ void BlurSpan(raster::BlurRowFn blurRow, const raster::BlurRowParams& k, uint32_
     }
 }
 
+// The quotients v * 4096 / width as (v * multiplier) >> shift, for the
+// vector rows: with 2^shift >= 255 * width the rounded-up multiplier errs
+// by less than 1 / width over v in 0..255, too little to cross the next
+// integer, and it stays below 2^21, so v * multiplier fits 32 bits. Checked
+// against the quotients all the same; a multiplier of 0 leaves the rows
+// to the table.
+void QuotientsAsProduct(uint32_t width, const uint32_t (&quotients)[256], uint32_t* multiplier,
+                        uint32_t* shift) {
+    uint32_t s = 0;
+    while ((1u << s) < 255u * width) {
+        ++s;
+    }
+    const uint64_t m = ((static_cast<uint64_t>(kWeightOne) << s) + width - 1) / width;
+    bool exact = m * 255u <= UINT32_MAX;
+    for (uint32_t v = 0; exact && v < 256; ++v) {
+        exact = ((v * m) >> s) == quotients[v];
+    }
+    *multiplier = exact ? static_cast<uint32_t>(m) : 0;
+    *shift = exact ? s : 0;
+}
+
 } // namespace
 
-void BlurKernel::Configure(int32_t windowWidth, uint32_t factor) {
+raster::BlurRowParams BlurKernel::RowParams() const {
+    return raster::BlurRowParams{weights,           width,        halfWidth,
+                                 productMultiplier, productShift, productScale};
+}
+
+void BlurKernel::Configure(int32_t windowWidth, uint32_t opacity) {
     int32_t n = windowWidth;
     if (n <= 0) {
         n = 1;
@@ -87,14 +114,17 @@ void BlurKernel::Configure(int32_t windowWidth, uint32_t factor) {
     }
     width = static_cast<uint32_t>(n);
     halfWidth = (width - 1) >> 1;
+    uint32_t quotients[256];
     for (uint32_t v = 0; v < 256; ++v) {
-        weights[v] = ((v * kWeightOne / width) * factor) >> 8;
+        quotients[v] = v * kWeightOne / width;
+        weights[v] = (quotients[v] * opacity) >> 8;
     }
+    productScale = opacity;
+    QuotientsAsProduct(width, quotients, &productMultiplier, &productShift);
 }
 
 void BlurKernel::BlurRow(uint32_t* dest, const uint32_t* source, uint32_t count) const {
-    const raster::BlurRowParams params{weights, width, halfWidth};
-    BlurSpan(raster::Kernels().blurRow, params, dest, source, count, count);
+    BlurSpan(raster::Kernels().blurRow, RowParams(), dest, source, count, count);
 }
 
 void BlurKernel::BlurImage(CSpoolGrid* dest, CImage* source) const {
@@ -110,7 +140,7 @@ void BlurKernel::BlurImage(CSpoolGrid* dest, CImage* source) const {
     // A destination narrower than the source is never written past its end,
     // while the filter still sees the whole source row.
     const uint32_t outCount = std::min(sourceNav.width, destNav.width);
-    const raster::BlurRowParams params{weights, width, halfWidth};
+    const raster::BlurRowParams params = RowParams();
     const raster::BlurRowFn blurRow = raster::Kernels().blurRow;
     for (uint32_t i = 0; i < rows; ++i) {
         const auto r = static_cast<int32_t>(i);

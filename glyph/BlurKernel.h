@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "glyph/BlurRow.h"
 #include "host/CImage.h"
 #include "host/CSpoolGrid.h"
 
@@ -12,9 +13,15 @@ struct BlurKernel {
     uint32_t weights[256];
     uint32_t width;     // 1..4096
     uint32_t halfWidth; // (width - 1) >> 1: window pixels left of the output pixel
+    // The weights as products, for the vector rows (see BlurRowParams).
+    uint32_t productMultiplier;
+    uint32_t productShift;
+    uint32_t productScale;
 
-    // width <= 0 becomes 1, above 4096 becomes 4096; factor 256 = unchanged.
-    void Configure(int32_t windowWidth, uint32_t factor);
+    // width <= 0 becomes 1, above 4096 becomes 4096; opacity 256 = unchanged.
+    void Configure(int32_t windowWidth, uint32_t opacity);
+    // What a row filter needs of this kernel.
+    raster::BlurRowParams RowParams() const;
     // Blends the filtered source row of count pixels over the destination row.
     void BlurRow(uint32_t* dest, const uint32_t* source, uint32_t count) const;
     // Filters every source row into the destination's active area, row i onto

@@ -33,6 +33,13 @@ struct BlurRowParams {
     const uint32_t* weights; // 256 entries
     uint32_t width;          // 1..4096
     uint32_t halfWidth;      // (width - 1) >> 1
+    // weights[v] == (((v * productMultiplier) >> productShift) *
+    // productScale) >> 8 for every v, the last step left out at scale 256,
+    // so that a vector row may compute the weights of a register of
+    // channels instead of looking each up; multiplier 0 when not worked out.
+    uint32_t productMultiplier = 0;
+    uint32_t productShift = 0;
+    uint32_t productScale = 256;
 };
 
 // Filters a source row of count pixels (the row extended with copies of its

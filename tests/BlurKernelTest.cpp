@@ -109,6 +109,30 @@ TEST(BlurKernelTest, WeightsFoldTheFactorIn) {
     }
 }
 
+// The vector rows compute each weight from the row parameters' product
+// instead of the table; it must be there for every window, and give the
+// table's values, wrapping opacities included.
+TEST(BlurKernelTest, RowParamsProductGivesEveryWeight) {
+    const uint32_t opacities[] = {0u, 1u, 160u, 255u, 256u, 257u, 65536u, 0xFFFFFFFFu};
+    for (int32_t width = 1; width <= 4096; ++width) {
+        for (uint32_t opacity : opacities) {
+            BlurKernel k;
+            k.Configure(width, opacity);
+            const raster::BlurRowParams p = k.RowParams();
+            ASSERT_NE(p.productMultiplier, 0u) << width;
+            ASSERT_LE(static_cast<uint64_t>(p.productMultiplier) * 255u, UINT32_MAX) << width;
+            for (uint32_t v = 0; v < 256; ++v) {
+                uint32_t w = (v * p.productMultiplier) >> p.productShift;
+                if (p.productScale != 256) {
+                    w = (w * p.productScale) >> 8;
+                }
+                ASSERT_EQ(w, k.weights[v])
+                    << "width " << width << ", opacity " << opacity << ", value " << v;
+            }
+        }
+    }
+}
+
 TEST(BlurKernelTest, WidthOneReproducesSourceThenComposites) {
     std::mt19937 rng(11u);
     std::vector<uint32_t> source = RandomRow(rng, 500);

@@ -612,7 +612,11 @@ TEST(RasterKernelEquivalence, BlurRowOfEverySetMatchesTheReference) {
         const uint32_t factor = rng() % 3 == 0 ? rng() : factors[rng() % 9];
         BlurKernel kernel;
         kernel.Configure(window, factor);
-        const raster::BlurRowParams params{kernel.weights, kernel.width, kernel.halfWidth};
+        raster::BlurRowParams params = kernel.RowParams();
+        // Without the product the vector rows look the weights up.
+        if (rng() % 6 == 0) {
+            params.productMultiplier = 0;
+        }
         std::vector<uint32_t> source(count);
         const uint32_t kind = rng() % 5;
         uint32_t runValue = 0, runLeft = 0;
