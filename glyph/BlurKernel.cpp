@@ -25,10 +25,14 @@ bool EightZero(const uint32_t* p) {
 }
 
 // The first and last non-zero pixels of a row; false when it has none.
-// Eight at a time: a text row is mostly empty.
+// Sixteen, then eight at a time: a text row is mostly empty, and the empty
+// rows between lines are read whole.
 bool NonZeroSpan(const uint32_t* row, uint32_t count, uint32_t* first, uint32_t* last) {
     const uint32_t* const end = row + count;
     const uint32_t* p = row;
+    while (end - p >= 16 && EightZero(p) && EightZero(p + 8)) {
+        p += 16;
+    }
     while (end - p >= 8 && EightZero(p)) {
         p += 8;
     }
@@ -39,6 +43,9 @@ bool NonZeroSpan(const uint32_t* row, uint32_t count, uint32_t* first, uint32_t*
         return false;
     }
     const uint32_t* q = end;
+    while (q - p >= 17 && EightZero(q - 16) && EightZero(q - 8)) {
+        q -= 16;
+    }
     while (q - p >= 9 && EightZero(q - 8)) {
         q -= 8;
     }
