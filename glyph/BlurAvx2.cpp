@@ -48,13 +48,10 @@ public:
             _mm256_srl_epi32(_mm256_mullo_epi32(_mm256_cvtepu8_epi32(x), multiplier), shift);
         return kScaled ? _mm256_srli_epi32(_mm256_mullo_epi32(q, factor), 8) : q;
     }
-    // The weights of eight pixels as four pairs; a block of transparent
-    // pixels, common in text, weighs 0 without the arithmetic.
+    // The weights of eight pixels as four pairs. Transparent blocks are not
+    // told apart: at text edges the branch mispredicts more often than the
+    // arithmetic it would save costs.
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Block(__m256i px, __m256i* pairs) const {
-        if (_mm256_testz_si256(px, px)) {
-            pairs[0] = pairs[1] = pairs[2] = pairs[3] = _mm256_setzero_si256();
-            return;
-        }
         const __m128i low = _mm256_castsi256_si128(px);
         const __m128i high = _mm256_extracti128_si256(px, 1);
         pairs[0] = Pair(low);
@@ -112,7 +109,9 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void PutPairs(BlurRing& ring, int32_t j, const 
     const uint32_t slot = BlurRing::SlotOf(j);
     if (slot >= kBlurBlock && slot + kBlurBlock <= kBlurRing) {
         for (uint32_t t = 0; t < kBlurBlock / 2; ++t) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(ring.slots[slot + 2 * t]), pairs[t]);
+            __m128i* to = reinterpret_cast<__m128i*>(ring.slots[slot + 2 * t]);
+            _mm_store_si128(to, _mm256_castsi256_si128(pairs[t]));
+            _mm_store_si128(to + 1, _mm256_extracti128_si256(pairs[t], 1));
         }
         return;
     }
@@ -122,17 +121,31 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void PutPairs(BlurRing& ring, int32_t j, const 
     }
 }
 
-// Every output in steps of eight: each pixel's weights are computed once,
-// when it enters the window, and kept in the ring until it leaves; a
-// window too wide for the ring computes them again as they leave. Only
-// the entering block is tested for transparency, so the branches a row
-// takes do not depend on the window. A window of eight pixels or more
-// reads its leaving weights, written at least a step before, ahead of
-// this step's writes; a narrower one writes first. The leaving weights are
-// read one pixel at a time: a load within one earlier store is forwarded
-// from it, one straddling two (an odd window against the pairs the ring is
-// written in) would wait for both to reach the cache.
-template <bool kScaled, bool kRing, bool kNarrow>
+// The leaving weights of a window narrower than a step: the eight pixels
+// kWidth before the entering block, taken from the registers of this
+// block and the one before.
+template <int kWidth>
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void NarrowLeaving(const __m256i* before, const __m256i* in,
+                                                    __m256i* out) {
+    const __m256i pairs[kBlurBlock] = {before[0], before[1], before[2], before[3],
+                                       in[0],     in[1],     in[2],     in[3]};
+    constexpr int kFirst = static_cast<int>(kBlurBlock) - kWidth;
+    for (int t = 0; t < static_cast<int>(kBlurBlock) / 2; ++t) {
+        out[t] = kFirst % 2 == 0 ? pairs[kFirst / 2 + t]
+                                 : _mm256_permute2x128_si256(pairs[kFirst / 2 + t],
+                                                             pairs[kFirst / 2 + t + 1], 0x21);
+    }
+}
+
+// Every output in steps of eight. Each pixel's weights are computed as it
+// enters the window; the leaving ones come from the ring they were kept in
+// since, from the registers of the last step in a window narrower than a
+// step (kNarrow, its width), or are computed again in a window too wide
+// for the ring. A ring load reads one pixel's weights: a load within one
+// earlier store is forwarded from it, one straddling two (an odd window
+// against the pairs the ring is written in) would wait for both to reach
+// the cache.
+template <bool kScaled, bool kRing, int kNarrow>
 TEXTFX_AVX2 void BlurRowComputed(const BlurRowParams& k, uint32_t* dest, const uint32_t* source,
                                  uint32_t count, uint32_t outCount) {
     const ComputedWeights<kScaled> weigh(k);
@@ -167,24 +180,29 @@ TEXTFX_AVX2 void BlurRowComputed(const BlurRowParams& k, uint32_t* dest, const u
     // The sums of two consecutive outputs side by side, [S(t) | S(t + 1)].
     __m256i sums = _mm256_broadcastsi128_si256(
         _mm_add_epi32(_mm256_castsi256_si128(start), _mm256_extracti128_si256(start, 1)));
+    // A narrow window's block before the first entering one.
+    __m256i before[kBlurBlock / 2];
+    if (kNarrow > 0) {
+        weigh.Block(ExtendedBlock(source, last, ahead - static_cast<int32_t>(kBlurBlock)), before);
+    }
 
     for (uint32_t i = 0; i < outCount; i += kBlurBlock) {
         const int32_t at = static_cast<int32_t>(i);
         __m256i in[kBlurBlock / 2], out[kBlurBlock / 2];
         weigh.Block(ExtendedBlock(source, last, at + ahead), in);
-        if (kRing) {
-            if (kNarrow) {
-                PutPairs(ring, at + ahead, in);
+        if (kNarrow > 0) {
+            NarrowLeaving<kNarrow>(before, in, out);
+            for (uint32_t t = 0; t < kBlurBlock / 2; ++t) {
+                before[t] = in[t];
             }
+        } else if (kRing) {
             const __m128i* leaving = ring.Run(at - half);
             for (uint32_t t = 0; t < kBlurBlock / 2; ++t) {
                 out[t] =
                     _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128(leaving + 2 * t)),
                                             _mm_load_si128(leaving + 2 * t + 1), 1);
             }
-            if (!kNarrow) {
-                PutPairs(ring, at + ahead, in);
-            }
+            PutPairs(ring, at + ahead, in);
         } else {
             weigh.Block(ExtendedBlock(source, last, at - half), out);
         }
@@ -214,12 +232,28 @@ TEXTFX_AVX2 void BlurRowComputed(const BlurRowParams& k, uint32_t* dest, const u
 template <bool kScaled>
 TEXTFX_AVX2 void BlurRowWeighed(const BlurRowParams& k, uint32_t* dest, const uint32_t* source,
                                 uint32_t count, uint32_t outCount) {
+    switch (k.width) {
+    case 1:
+        return BlurRowComputed<kScaled, false, 1>(k, dest, source, count, outCount);
+    case 2:
+        return BlurRowComputed<kScaled, false, 2>(k, dest, source, count, outCount);
+    case 3:
+        return BlurRowComputed<kScaled, false, 3>(k, dest, source, count, outCount);
+    case 4:
+        return BlurRowComputed<kScaled, false, 4>(k, dest, source, count, outCount);
+    case 5:
+        return BlurRowComputed<kScaled, false, 5>(k, dest, source, count, outCount);
+    case 6:
+        return BlurRowComputed<kScaled, false, 6>(k, dest, source, count, outCount);
+    case 7:
+        return BlurRowComputed<kScaled, false, 7>(k, dest, source, count, outCount);
+    default:
+        break;
+    }
     if (k.width + kBlurBlock > kBlurRing) {
-        BlurRowComputed<kScaled, false, false>(k, dest, source, count, outCount);
-    } else if (k.width < kBlurBlock) {
-        BlurRowComputed<kScaled, true, true>(k, dest, source, count, outCount);
+        BlurRowComputed<kScaled, false, 0>(k, dest, source, count, outCount);
     } else {
-        BlurRowComputed<kScaled, true, false>(k, dest, source, count, outCount);
+        BlurRowComputed<kScaled, true, 0>(k, dest, source, count, outCount);
     }
 }
 
