@@ -1,7 +1,8 @@
-// The parts of the vector blur rows (BlurSse2.cpp, BlurAvx2.cpp) that do not
-// depend on the register width: the four channel sums of one pixel as four
-// 32-bit lanes, the ring that keeps every window pixel's weights from when
-// it enters until it leaves, packing sums into pixels, and the outputs left
+// The SSE2 blur row's building blocks (BlurSse2.cpp; the AVX2 row computes
+// its weights instead, and takes this row only for weights without a
+// product form): the four channel sums of one pixel as four 32-bit lanes,
+// the ring that keeps every window pixel's looked-up weights from when it
+// enters until it leaves, packing sums into pixels, and the outputs left
 // after the last whole step, one at a time.
 #pragma once
 
@@ -19,8 +20,8 @@ namespace x86 {
 // kBlurRing - kBlurBlock pixels is looked up once per pixel; a wider one
 // (rare: up to 4096) goes through the reference. 16 KiB of stack.
 constexpr uint32_t kBlurRing = 1024;
-// Outputs per step of the widest variant; the ring must keep a step's
-// entering pixels apart from the ones still to leave.
+// Consecutive slots a run may take; the ring must keep a step's entering
+// pixels apart from the ones still to leave.
 constexpr uint32_t kBlurBlock = 8;
 
 // The weights of extended row index j live in slot j mod kBlurRing; the
