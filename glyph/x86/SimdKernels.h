@@ -199,21 +199,16 @@ SampleBlendAt(uint32_t* dest, V uu, V vv, const uint8_t* pixels, ptrdiff_t pitch
     SampleBlend(dest, q, Broadcast(WeightOf(uu)), Broadcast(WeightOf(vv)));
 }
 
-// The whole registers of a run along which each point is one pixel right
-// of the one before (a translation): the weights are the same for every
-// pixel and the neighbours are consecutive pixels. Returns the pixels drawn,
-// a multiple of the register's lanes.
+// A run of count >= lanes points, each one pixel right of the one before
+// (a translation): the weights are the same for every pixel and the
+// neighbours are consecutive pixels, loaded straight from the two scratch
+// rows from row0 and row1. The last partial register is drawn as the run's
+// last lanes pixels, the lanes drawn already written back as they are now.
 template <typename V>
-TEXTFX_SIMD TEXTFX_RASTER_INLINE int32_t DrawTranslated(uint32_t* dest, int32_t count, uint32_t u,
-                                                        uint32_t v, const uint8_t* pixels,
-                                                        ptrdiff_t pitch) {
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedRun(uint32_t* dest, int32_t count,
+                                                        const uint8_t* row0, const uint8_t* row1,
+                                                        V fx, V fy, bool whole) {
     constexpr int32_t kLanes = Width<V>::kLanes;
-    const V fx = Broadcast(Set32(V(), (u >> kWeightShift) & 0xFFu));
-    const V fy = Broadcast(Set32(V(), (v >> kWeightShift) & 0xFFu));
-    const uint8_t* row0 = pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch +
-                          static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
-    const uint8_t* row1 = row0 + pitch;
-    const bool whole = ((u & v) >> kWeightShift & 0xFFu) == 0xFFu;
     int32_t i = 0;
     for (; i + kLanes <= count; i += kLanes) {
         const Quad<V> q{LoadU(V(), row0 + 4 * i), LoadU(V(), row0 + 4 * i + 4),
@@ -224,7 +219,55 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE int32_t DrawTranslated(uint32_t* dest, int32_t 
             SampleBlend(dest + i, q, fx, fy);
         }
     }
-    return i;
+    if (i < count) {
+        const int32_t first = count - kLanes;
+        const Quad<V> q{LoadU(V(), row0 + 4 * first), LoadU(V(), row0 + 4 * first + 4),
+                        LoadU(V(), row1 + 4 * first), LoadU(V(), row1 + 4 * first + 4)};
+        const V lanes = Gt32(Lanes(V(), static_cast<uint32_t>(first), 1u),
+                             Set32(V(), static_cast<uint32_t>(i - 1)));
+        SampleBlend<V, Span::kWithin>(dest + first, q, fx, fy, lanes);
+    }
+}
+
+// Every row of a translated glyph (a = one pixel, b = 0). Its points move
+// one pixel right per pixel and one pixel down per row, so every row that
+// is inside at all (its v within the scratch image: v does not change
+// along a row) has the same run of columns, found once, and the same
+// weights; a row costs a compare and its run. Runs shorter than a register
+// go to shortRun(dest, count, before, after, u, v), the variant's own run
+// kernel.
+template <typename V, typename ShortRun>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedRows(const GlyphRows& job,
+                                                         const ScratchView& src,
+                                                         ShortRun shortRun) {
+    constexpr int32_t kLanes = Width<V>::kLanes;
+    // The columns alone: the other coordinate held at 0, always inside.
+    const InsideRun run = FindInsideRun(job.width, job.u, 0u, kFixedOne, 0u, src.uMax, 0u);
+    if (run.first >= run.end) {
+        return;
+    }
+    PrefetchArea(job);
+    const int32_t count = run.end - run.first;
+    const uint32_t u = job.u + static_cast<uint32_t>(run.first) * kFixedOne;
+    const V fx = Broadcast(Set32(V(), (u >> kWeightShift) & 0xFFu));
+    const V fy = Broadcast(Set32(V(), (job.v >> kWeightShift) & 0xFFu));
+    const bool whole = ((u & job.v) >> kWeightShift & 0xFFu) == 0xFFu;
+    const uint8_t* const column = src.pixels + static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
+    uint8_t* row = reinterpret_cast<uint8_t*>(job.dest);
+    uint32_t v = job.v;
+    for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, v += kFixedOne) {
+        if (v > src.vMax) {
+            continue;
+        }
+        PrefetchRun(job, y, row, run);
+        uint32_t* dest = reinterpret_cast<uint32_t*>(row) + run.first;
+        if (count < kLanes) {
+            shortRun(dest, count, run.first, job.width - run.end, u, v);
+            continue;
+        }
+        const uint8_t* row0 = column + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch;
+        DrawTranslatedRun(dest, count, row0, row0 + src.pitch, fx, fy, whole);
+    }
 }
 
 // The last 1 .. lanes - 1 pixels of a run through a small buffer, the
