@@ -50,6 +50,18 @@ template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V Lerp(V p, V q, V f, V r
     return And(Add16(p, Shr16<8>(t)), Set16(V(), 0xFF));
 }
 
+// The same lerp with the weight given as 128 f (f7, below 2^15), as a
+// signed multiply whose result needs no mask: p + floor((q - p) f / 256)
+// lies between p and q. Rounding to nearest (r = 128) is the rounding
+// multiply, floor(((q - p) 128 f + 16384) / 32768); rounding down (r = 0)
+// is the high half of 2 (q - p) times 128 f.
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V LerpNear(V p, V q, V f7) {
+    return Add16(p, MulHiRound16(Sub16(q, p), f7));
+}
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V LerpDown(V p, V q, V f7) {
+    return Add16(p, MulHi16(Shl16<1>(Sub16(q, p)), f7));
+}
+
 // How much of dest a register of lanes may touch.
 enum class Span {
     kWhole,  // every lane's pixel is drawn
@@ -82,9 +94,36 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
     if (None(differ)) {
         s = q.p00; // identical neighbourhoods
         alpha = Shr32<kAlphaShift>(s);
-    } else {
-        // One colour: the alpha lerp rounds down (r = 0), otherwise to nearest.
-        const V oneColour = Eq32(And(differ, Set32(V(), kColourMask)), zero);
+        BlendSamples<V, kSpan>(dest, s, alpha, visible, lanes);
+        return;
+    }
+    // One colour: the alpha lerp rounds down (r = 0), otherwise to nearest.
+    const V oneColour = Eq32(And(differ, Set32(V(), kColourMask)), zero);
+    if constexpr (Width<V>::kRoundingMultiply) {
+        const V wx = Shl16<7>(fx);
+        const V wy = Shl16<7>(fy);
+        if (Covers(oneColour, visible)) {
+            // Text is mostly one colour per glyph: p00's, and the alpha alone.
+            const V top = LerpDown(Shr32<kAlphaShift>(q.p00), Shr32<kAlphaShift>(q.p01), wx);
+            const V bot = LerpDown(Shr32<kAlphaShift>(q.p10), Shr32<kAlphaShift>(q.p11), wx);
+            alpha = LerpDown(top, bot, wy);
+            s = Or(And(q.p00, Set32(V(), kColourMask)), Shl32<kAlphaShift>(alpha));
+            BlendSamples<V, kSpan>(dest, s, alpha, visible, lanes);
+            return;
+        }
+        if (None(And(oneColour, visible))) {
+            // Every visible lane of many colours: all rounded to nearest.
+            const V e = LerpNear(LerpNear(And(q.p00, evenMask), And(q.p01, evenMask), wx),
+                                 LerpNear(And(q.p10, evenMask), And(q.p11, evenMask), wx), wy);
+            const V o = LerpNear(LerpNear(Shr16<8>(q.p00), Shr16<8>(q.p01), wx),
+                                 LerpNear(Shr16<8>(q.p10), Shr16<8>(q.p11), wx), wy);
+            s = Or(e, Shl16<8>(o));
+            alpha = Shr32<16>(o);
+            BlendSamples<V, kSpan>(dest, s, alpha, visible, lanes);
+            return;
+        }
+    }
+    {
         const V roundEven = Set32(V(), kLerpRound);
         const V roundOdd = Sub32(roundEven, And(oneColour, Set32(V(), 0x00800000u)));
         // Where the four colours agree the even bytes are p00's own.
@@ -127,14 +166,15 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha,
     } else {
         d = LoadU(V(), dest);
     }
-    // d + floor((s - d) * alpha / 256) on bytes 0..2; byte 3 ends 0.
-    const V a = Broadcast(alpha);
+    // d + floor((s - d) * alpha / 256) on bytes 0..2 (LerpDown, with the
+    // weight 128 alpha); byte 3 ends 0.
+    const V a7 = Broadcast(Shl32<7>(alpha));
     const V dEven = And(d, evenMask);
     const V dOdd = And(Shr32<8>(d), lowByte);
     const V sEven = And(s, evenMask);
     const V sOdd = And(Shr32<8>(s), lowByte);
-    const V bEven = And(Add16(dEven, Shr16<8>(Mul16(Sub16(sEven, dEven), a))), evenMask);
-    const V bOdd = And(Add16(dOdd, Shr16<8>(Mul16(Sub16(sOdd, dOdd), a))), lowByte);
+    const V bEven = LerpDown(dEven, sEven, a7);
+    const V bOdd = LerpDown(dOdd, sOdd, a7);
     const V blended = Or(bEven, Shl32<8>(bOdd));
     const V out = Select(visible, Select(opaque, s, blended), d);
     if constexpr (kSpan == Span::kMasked) {
