@@ -70,7 +70,7 @@ enum class Span {
              // caller's to read and write back unchanged
 };
 
-template <typename V, Span kSpan>
+template <typename V, Span kSpan, bool kMostlyOpaque = false>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha, V visible,
                                                    V lanes);
 
@@ -94,7 +94,7 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
     if (None(differ)) {
         s = q.p00; // identical neighbourhoods
         alpha = Shr32<kAlphaShift>(s);
-        BlendSamples<V, kSpan>(dest, s, alpha, visible, lanes);
+        BlendSamples<V, kSpan, true>(dest, s, alpha, visible, lanes);
         return;
     }
     // One colour: the alpha lerp rounds down (r = 0), otherwise to nearest.
@@ -142,14 +142,17 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
 
 // Blends samples s (alpha alone in each lane of alpha) into dest where
 // visible; the other lanes keep their pixels (those not in lanes are not
-// touched).
-template <typename V, Span kSpan>
+// touched). kMostlyOpaque: the samples are likely all opaque (identical
+// neighbourhoods, the inside of a stroke), worth a test that skips the
+// blend. Elsewhere a register of only opaque samples is too rare and too
+// scattered for the test to pay for its mispredictions.
+template <typename V, Span kSpan, bool kMostlyOpaque>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha, V visible,
                                                    V lanes) {
     const V evenMask = Set32(V(), kEvenBytes);
     const V lowByte = Set32(V(), 0xFFu);
     const V opaque = Eq32(alpha, lowByte);
-    if (Covers(opaque, lanes)) {
+    if (kMostlyOpaque && Covers(opaque, lanes)) {
         // Every sample opaque: the destination is neither read nor blended.
         if constexpr (kSpan == Span::kWithin) {
             StoreU(dest, Select(lanes, s, LoadU(V(), dest)));
