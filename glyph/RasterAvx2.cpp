@@ -129,16 +129,17 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int
     }
 }
 
-// The runs of a translated glyph shorter than eight pixels. A function
-// object rather than a lambda: a lambda's body would not be compiled for
-// AVX2.
-struct ShortTranslatedRun {
+// DrawRun for the rows of a glyph that is not rotated, all of whose points
+// move by du along a row. A function object rather than a lambda: a
+// lambda's body would not be compiled for AVX2.
+struct LevelRun {
     const ScratchView& src;
+    uint32_t du;
     uint32_t lastColumn;
     __m256i pitchWords;
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count, int32_t before,
                                                      int32_t after, uint32_t u, uint32_t v) const {
-        DrawRun(dest, count, before, after, u, v, kFixedOne, 0u, src.pixels, src.pitch, lastColumn,
+        DrawRun(dest, count, before, after, u, v, du, 0u, src.pixels, src.pitch, lastColumn,
                 pitchWords);
     }
 };
@@ -152,8 +153,8 @@ TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
     }
     const V pitchWords = PitchWords<V>(src.pitch);
     const uint32_t lastColumn = (src.uMax + 1u) >> kFixedShift;
-    if (job.a == kFixedOne && job.b == 0) {
-        DrawTranslatedRows<V>(job, src, ShortTranslatedRun{src, lastColumn, pitchWords});
+    if (job.b == 0) {
+        DrawLevelRows<V>(job, src, LevelRun{src, job.a, lastColumn, pitchWords});
         return;
     }
     AreaRows rows(job, src);

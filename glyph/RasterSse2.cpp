@@ -18,8 +18,7 @@ namespace {
 using V = __m128i;
 
 // One run of count >= 1 inside points, four at a time; the last one to
-// three go through DrawTail. Translated glyphs have their own rows
-// (DrawTranslatedRows), which send only their runs of one to three here.
+// three go through DrawTail.
 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, uint32_t u, uint32_t v,
                                   uint32_t du, uint32_t dv, const uint8_t* pixels, ptrdiff_t pitch,
                                   V pitchWords) {
@@ -47,13 +46,13 @@ void DrawRows(const GlyphRows& job, const ScratchView& src) {
         return;
     }
     const V pitchWords = PitchWords<V>(src.pitch);
-    if (job.a == kFixedOne && job.b == 0) {
-        DrawTranslatedRows<V>(job, src,
-                              [&](uint32_t* dest, int32_t count, int32_t, int32_t, uint32_t u,
-                                  uint32_t v) {
-                                  DrawRun(dest, count, u, v, kFixedOne, 0u, src.pixels, src.pitch,
-                                          pitchWords);
-                              });
+    if (job.b == 0) {
+        DrawLevelRows<V>(job, src,
+                         [&](uint32_t* dest, int32_t count, int32_t, int32_t, uint32_t u,
+                             uint32_t v) {
+                             DrawRun(dest, count, u, v, job.a, 0u, src.pixels, src.pitch,
+                                     pitchWords);
+                         });
         return;
     }
     AreaRows rows(job, src);

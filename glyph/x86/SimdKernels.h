@@ -272,44 +272,46 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedRun(uint32_t* dest, int32_t 
     }
 }
 
-// Every row of a translated glyph (a = one pixel, b = 0). Its points move
-// one pixel right per pixel and one pixel down per row, so every row that
-// is inside at all (its v within the scratch image: v does not change
-// along a row) has the same run of columns, found once, and the same
-// weights; a row costs a compare and its run. Runs shorter than a register
-// go to shortRun(dest, count, before, after, u, v), the variant's own run
-// kernel.
-template <typename V, typename ShortRun>
-TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedRows(const GlyphRows& job,
-                                                         const ScratchView& src,
-                                                         ShortRun shortRun) {
+// Every row of a glyph that is not rotated (b = 0): its points move by a
+// along a row and by a from row to row, u does not change from row to row
+// and v not along a row. So every row that is inside at all (its v within
+// the scratch image) has the same run of columns, found once; a row costs
+// a compare and its run. drawRun(dest, count, before, after, u, v) is the
+// variant's run kernel; translations (a = one pixel) of at least a register
+// use DrawTranslatedRun instead, their weights the same in every row.
+template <typename V, typename RunKernel>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawLevelRows(const GlyphRows& job, const ScratchView& src,
+                                                    RunKernel drawRun) {
     constexpr int32_t kLanes = Width<V>::kLanes;
+    const uint32_t du = job.a;
     // The columns alone: the other coordinate held at 0, always inside.
-    const InsideRun run = FindInsideRun(job.width, job.u, 0u, kFixedOne, 0u, src.uMax, 0u);
+    const InsideRun run = FindInsideRun(job.width, job.u, 0u, du, 0u, src.uMax, 0u);
     if (run.first >= run.end) {
         return;
     }
     PrefetchArea(job);
     const int32_t count = run.end - run.first;
-    const uint32_t u = job.u + static_cast<uint32_t>(run.first) * kFixedOne;
+    const int32_t after = job.width - run.end;
+    const uint32_t u = job.u + static_cast<uint32_t>(run.first) * du;
+    const bool translated = du == kFixedOne && count >= kLanes;
     const V fx = Broadcast(Set32(V(), (u >> kWeightShift) & 0xFFu));
     const V fy = Broadcast(Set32(V(), (job.v >> kWeightShift) & 0xFFu));
     const bool whole = ((u & job.v) >> kWeightShift & 0xFFu) == 0xFFu;
     const uint8_t* const column = src.pixels + static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
     uint8_t* row = reinterpret_cast<uint8_t*>(job.dest);
     uint32_t v = job.v;
-    for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, v += kFixedOne) {
+    for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, v += job.a) {
         if (v > src.vMax) {
             continue;
         }
         PrefetchRun(job, y, row, run);
         uint32_t* dest = reinterpret_cast<uint32_t*>(row) + run.first;
-        if (count < kLanes) {
-            shortRun(dest, count, run.first, job.width - run.end, u, v);
-            continue;
+        if (translated) {
+            const uint8_t* row0 = column + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch;
+            DrawTranslatedRun(dest, count, row0, row0 + src.pitch, fx, fy, whole);
+        } else {
+            drawRun(dest, count, run.first, after, u, v);
         }
-        const uint8_t* row0 = column + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch;
-        DrawTranslatedRun(dest, count, row0, row0 + src.pitch, fx, fy, whole);
     }
 }
 
