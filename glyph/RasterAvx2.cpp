@@ -41,9 +41,7 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int
                                               uint32_t dv, const uint8_t* pixels, ptrdiff_t pitch,
                                               uint32_t lastColumn, __m256i pitchWords) {
     int32_t i = 0;
-    if (du == kFixedOne && dv == 0) {
-        i = DrawTranslated<V>(dest, count, u, v, pixels, pitch);
-    } else {
+    {
         V uu = Lanes(V(), u, du);
         V vv = Lanes(V(), v, dv);
         const __m256i stepU = _mm256_set1_epi32(static_cast<int>(8u * du));
@@ -131,6 +129,21 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int
     }
 }
 
+// DrawRun for the rows of a glyph that is not rotated, all of whose points
+// move by du along a row. A function object rather than a lambda: a
+// lambda's body would not be compiled for AVX2.
+struct LevelRun {
+    const ScratchView& src;
+    uint32_t du;
+    uint32_t lastColumn;
+    __m256i pitchWords;
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count, int32_t before,
+                                                     int32_t after, uint32_t u, uint32_t v) const {
+        DrawRun(dest, count, before, after, u, v, du, 0u, src.pixels, src.pitch, lastColumn,
+                pitchWords);
+    }
+};
+
 } // namespace
 
 TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
@@ -140,6 +153,10 @@ TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
     }
     const V pitchWords = PitchWords<V>(src.pitch);
     const uint32_t lastColumn = (src.uMax + 1u) >> kFixedShift;
+    if (job.b == 0) {
+        DrawLevelRows<V>(job, src, LevelRun{src, job.a, lastColumn, pitchWords});
+        return;
+    }
     AreaRows rows(job, src);
     while (rows.Next()) {
         DrawRun(rows.Dest(), rows.Count(), rows.Before(), rows.After(), rows.U(), rows.V(),

@@ -23,18 +23,14 @@ TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, uint32_t u, uin
                                   uint32_t du, uint32_t dv, const uint8_t* pixels, ptrdiff_t pitch,
                                   V pitchWords) {
     int32_t i = 0;
-    if (du == kFixedOne && dv == 0) {
-        i = DrawTranslated<V>(dest, count, u, v, pixels, pitch);
-    } else {
-        V uu = Lanes(V(), u, du);
-        V vv = Lanes(V(), v, dv);
-        const V stepU = Set32(V(), 4u * du);
-        const V stepV = Set32(V(), 4u * dv);
-        for (; i + 4 <= count; i += 4) {
-            SampleBlendAt(dest + i, uu, vv, pixels, pitch, pitchWords);
-            uu = Add32(uu, stepU);
-            vv = Add32(vv, stepV);
-        }
+    V uu = Lanes(V(), u, du);
+    V vv = Lanes(V(), v, dv);
+    const V stepU = Set32(V(), 4u * du);
+    const V stepV = Set32(V(), 4u * dv);
+    for (; i + 4 <= count; i += 4) {
+        SampleBlendAt(dest + i, uu, vv, pixels, pitch, pitchWords);
+        uu = Add32(uu, stepU);
+        vv = Add32(vv, stepV);
     }
     if (i < count) {
         DrawTail(dest + i, count - i, u + static_cast<uint32_t>(i) * du,
@@ -50,6 +46,15 @@ void DrawRows(const GlyphRows& job, const ScratchView& src) {
         return;
     }
     const V pitchWords = PitchWords<V>(src.pitch);
+    if (job.b == 0) {
+        DrawLevelRows<V>(job, src,
+                         [&](uint32_t* dest, int32_t count, int32_t, int32_t, uint32_t u,
+                             uint32_t v) {
+                             DrawRun(dest, count, u, v, job.a, 0u, src.pixels, src.pitch,
+                                     pitchWords);
+                         });
+        return;
+    }
     AreaRows rows(job, src);
     while (rows.Next()) {
         DrawRun(rows.Dest(), rows.Count(), rows.U(), rows.V(), rows.Du(), rows.Dv(), src.pixels,

@@ -510,28 +510,112 @@ TEST(RasterKernelEquivalence, GlyphRowsOfEverySetMatchTheReference) {
     }
 }
 
-// A glyph on whole pixels samples every point at fraction 0xFFxx, both
-// weights 255, which the vector sets draw with a kernel of their own: the
-// random cases above reach it only by chance, so these cases are all
-// translations whose fractions have their top byte set.
-TEST(RasterKernelEquivalence, GlyphRowsOnWholePixelsMatchTheReference) {
-    constexpr int kCases = 1500;
-    const std::vector<const KernelSet*> sets = Sets();
-    long drawn = 0;
-    for (int n = 0; n < kCases; ++n) {
-        std::mt19937 rng(0x57484F4Cu + static_cast<uint32_t>(n));
-        RowsCase c = RandomRowsCase(rng);
-        c.a = raster::kFixedOne;
-        c.b = 0;
-        c.u |= 0xFF00u;
-        c.v |= 0xFF00u;
-        std::vector<uint32_t> want;
-        drawn += DrawWithEverySet(c, sets, n, &want);
-        if (HasFailure()) {
-            return; // the first case that differs is enough
-        }
+// Glyphs that are not rotated (b = 0), which the vector sets draw row by
+// row with one column run found per glyph, and translations among them
+// with kernels of their own (consecutive neighbours loaded straight from
+// the rows, the weights the same for every pixel): the random cases above
+// reach them only now and then. A glyph on whole pixels samples every
+// point at fraction 0xFFxx, both weights 255, which has a kernel of its
+// own again; narrow areas give runs shorter than a register, and areas
+// that start or end inside the glyph cut its runs short, as a glyph
+// clipped at a destination edge does. Scaled steps: up, down to a half
+// (the AVX2 set's two-register loads), further down, mirrored, and steps
+// so small or so large that a coordinate wraps around within the area.
+enum class Fraction { kAny, kWhole, kLowByte };
+enum class Extent { kAny, kNarrow, kClipped };
+enum class Step { kOnePixel, kScaled };
+
+struct LevelKind {
+    const char* name;
+    Fraction fraction;
+    Extent extent;
+    Step step;
+    int cases;
+};
+
+uint32_t ScaledStep(std::mt19937& rng) {
+    const uint32_t one = raster::kFixedOne;
+    switch (rng() % 7) {
+    case 0: // scaled up
+        return one / 8u + rng() % (one - one / 8u);
+    case 1: // down to a half
+        return one + 1u + rng() % one;
+    case 2: // further down
+        return 2u * one + rng() % (6u * one);
+    case 3: // mirrored
+        return 0u - (one / 4u + rng() % (2u * one));
+    case 4: // enormous scale: tiny steps
+        return 1u + rng() % 64u;
+    case 5: // tiny scale: steps that wrap within the area
+        return rng() | 0x10000000u;
+    default: // exactly one pixel, or next to it
+        return one + (rng() % 3u) - 1u;
     }
-    EXPECT_GT(drawn, 50000);
+}
+
+TEST(RasterKernelEquivalence, LevelGlyphRowsMatchTheReference) {
+    const LevelKind kinds[] = {
+        {"whole pixels", Fraction::kWhole, Extent::kAny, Step::kOnePixel, 800},
+        {"fractional", Fraction::kAny, Extent::kAny, Step::kOnePixel, 1000},
+        {"weights below one step", Fraction::kLowByte, Extent::kAny, Step::kOnePixel, 200},
+        {"short runs", Fraction::kAny, Extent::kNarrow, Step::kOnePixel, 600},
+        {"short runs on whole pixels", Fraction::kWhole, Extent::kNarrow, Step::kOnePixel, 300},
+        {"clipped", Fraction::kAny, Extent::kClipped, Step::kOnePixel, 600},
+        {"clipped on whole pixels", Fraction::kWhole, Extent::kClipped, Step::kOnePixel, 200},
+        {"scaled", Fraction::kAny, Extent::kAny, Step::kScaled, 1500},
+        {"scaled, short runs", Fraction::kAny, Extent::kNarrow, Step::kScaled, 400},
+        {"scaled, clipped", Fraction::kAny, Extent::kClipped, Step::kScaled, 700},
+    };
+    const std::vector<const KernelSet*> sets = Sets();
+    for (const LevelKind& kind : kinds) {
+        long drawn = 0;
+        for (int n = 0; n < kind.cases; ++n) {
+            std::mt19937 rng(0x57484F4Cu + static_cast<uint32_t>(n) +
+                             0x10000u * static_cast<uint32_t>(&kind - kinds));
+            RowsCase c = RandomRowsCase(rng);
+            c.a = kind.step == Step::kOnePixel ? raster::kFixedOne : ScaledStep(rng);
+            c.b = 0;
+            // Some area pixel lands on some scratch pixel, with the area
+            // wider than the glyph, narrower, or starting inside it.
+            const uint32_t w = c.scratch.width;
+            const uint32_t h = c.scratch.height;
+            if (kind.extent == Extent::kNarrow) {
+                c.areaWidth = 1 + static_cast<int32_t>(rng() % 20u);
+            }
+            const int32_t sx = kind.extent == Extent::kClipped
+                                   ? static_cast<int32_t>(rng() % w)
+                                   : static_cast<int32_t>(rng() % (w + 6)) - 3;
+            const int32_t sy = static_cast<int32_t>(rng() % (h + 4)) - 2;
+            uint32_t fu = rng() & 0xFFFFu;
+            uint32_t fv = rng() & 0xFFFFu;
+            if (kind.fraction == Fraction::kWhole) {
+                fu |= 0xFF00u;
+                fv |= 0xFF00u;
+            } else if (kind.fraction == Fraction::kLowByte) {
+                fu &= 0x01FFu;
+                fv &= 0x01FFu;
+            }
+            // Clipped: the area's first column maps inside the glyph, or
+            // (half the time) its last one does.
+            const int32_t at = kind.extent == Extent::kClipped && rng() % 2 == 0 ? c.areaWidth - 1 : 0;
+            // Some row, or the first, maps onto the scratch image.
+            const uint32_t rowAt = rng() % 2 == 0 ? 0u : rng() % static_cast<uint32_t>(c.areaHeight);
+            c.u = (static_cast<uint32_t>(sx) << 16) + fu - static_cast<uint32_t>(at) * c.a;
+            c.v = (static_cast<uint32_t>(sy) << 16) + fv - rowAt * c.a;
+            c.destPitchPixels = static_cast<uint32_t>(c.areaWidth + 2 * kGuard) + rng() % 5u;
+            c.dest.resize(static_cast<size_t>(c.areaHeight + 2 * kGuard) * c.destPitchPixels);
+            for (uint32_t& p : c.dest) {
+                p = rng() | 0xFF000000u;
+            }
+            std::vector<uint32_t> want;
+            drawn += DrawWithEverySet(c, sets, n, &want);
+            if (HasFailure()) {
+                ADD_FAILURE() << kind.name;
+                return; // the first case that differs is enough
+            }
+        }
+        EXPECT_GT(drawn, 20L * kind.cases) << kind.name;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -50,6 +50,18 @@ template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V Lerp(V p, V q, V f, V r
     return And(Add16(p, Shr16<8>(t)), Set16(V(), 0xFF));
 }
 
+// The same lerp with the weight given as 128 f (f7, below 2^15), as a
+// signed multiply whose result needs no mask: p + floor((q - p) f / 256)
+// lies between p and q. Rounding to nearest (r = 128) is the rounding
+// multiply, floor(((q - p) 128 f + 16384) / 32768); rounding down (r = 0)
+// is the high half of 2 (q - p) times 128 f.
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V LerpNear(V p, V q, V f7) {
+    return Add16(p, MulHiRound16(Sub16(q, p), f7));
+}
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V LerpDown(V p, V q, V f7) {
+    return Add16(p, MulHi16(Shl16<1>(Sub16(q, p)), f7));
+}
+
 // How much of dest a register of lanes may touch.
 enum class Span {
     kWhole,  // every lane's pixel is drawn
@@ -58,7 +70,7 @@ enum class Span {
              // caller's to read and write back unchanged
 };
 
-template <typename V, Span kSpan>
+template <typename V, Span kSpan, bool kMostlyOpaque = false>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha, V visible,
                                                    V lanes);
 
@@ -82,9 +94,36 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
     if (None(differ)) {
         s = q.p00; // identical neighbourhoods
         alpha = Shr32<kAlphaShift>(s);
-    } else {
-        // One colour: the alpha lerp rounds down (r = 0), otherwise to nearest.
-        const V oneColour = Eq32(And(differ, Set32(V(), kColourMask)), zero);
+        BlendSamples<V, kSpan, true>(dest, s, alpha, visible, lanes);
+        return;
+    }
+    // One colour: the alpha lerp rounds down (r = 0), otherwise to nearest.
+    const V oneColour = Eq32(And(differ, Set32(V(), kColourMask)), zero);
+    if constexpr (Width<V>::kRoundingMultiply) {
+        const V wx = Shl16<7>(fx);
+        const V wy = Shl16<7>(fy);
+        if (Covers(oneColour, visible)) {
+            // Text is mostly one colour per glyph: p00's, and the alpha alone.
+            const V top = LerpDown(Shr32<kAlphaShift>(q.p00), Shr32<kAlphaShift>(q.p01), wx);
+            const V bot = LerpDown(Shr32<kAlphaShift>(q.p10), Shr32<kAlphaShift>(q.p11), wx);
+            alpha = LerpDown(top, bot, wy);
+            s = Or(And(q.p00, Set32(V(), kColourMask)), Shl32<kAlphaShift>(alpha));
+            BlendSamples<V, kSpan>(dest, s, alpha, visible, lanes);
+            return;
+        }
+        if (None(And(oneColour, visible))) {
+            // Every visible lane of many colours: all rounded to nearest.
+            const V e = LerpNear(LerpNear(And(q.p00, evenMask), And(q.p01, evenMask), wx),
+                                 LerpNear(And(q.p10, evenMask), And(q.p11, evenMask), wx), wy);
+            const V o = LerpNear(LerpNear(Shr16<8>(q.p00), Shr16<8>(q.p01), wx),
+                                 LerpNear(Shr16<8>(q.p10), Shr16<8>(q.p11), wx), wy);
+            s = Or(e, Shl16<8>(o));
+            alpha = Shr32<16>(o);
+            BlendSamples<V, kSpan>(dest, s, alpha, visible, lanes);
+            return;
+        }
+    }
+    {
         const V roundEven = Set32(V(), kLerpRound);
         const V roundOdd = Sub32(roundEven, And(oneColour, Set32(V(), 0x00800000u)));
         // Where the four colours agree the even bytes are p00's own.
@@ -103,14 +142,17 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
 
 // Blends samples s (alpha alone in each lane of alpha) into dest where
 // visible; the other lanes keep their pixels (those not in lanes are not
-// touched).
-template <typename V, Span kSpan>
+// touched). kMostlyOpaque: the samples are likely all opaque (identical
+// neighbourhoods, the inside of a stroke), worth a test that skips the
+// blend. Elsewhere a register of only opaque samples is too rare and too
+// scattered for the test to pay for its mispredictions.
+template <typename V, Span kSpan, bool kMostlyOpaque>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha, V visible,
                                                    V lanes) {
     const V evenMask = Set32(V(), kEvenBytes);
     const V lowByte = Set32(V(), 0xFFu);
     const V opaque = Eq32(alpha, lowByte);
-    if (Covers(opaque, lanes)) {
+    if (kMostlyOpaque && Covers(opaque, lanes)) {
         // Every sample opaque: the destination is neither read nor blended.
         if constexpr (kSpan == Span::kWithin) {
             StoreU(dest, Select(lanes, s, LoadU(V(), dest)));
@@ -127,14 +169,15 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha,
     } else {
         d = LoadU(V(), dest);
     }
-    // d + floor((s - d) * alpha / 256) on bytes 0..2; byte 3 ends 0.
-    const V a = Broadcast(alpha);
+    // d + floor((s - d) * alpha / 256) on bytes 0..2 (LerpDown, with the
+    // weight 128 alpha); byte 3 ends 0.
+    const V a7 = Broadcast(Shl32<7>(alpha));
     const V dEven = And(d, evenMask);
     const V dOdd = And(Shr32<8>(d), lowByte);
     const V sEven = And(s, evenMask);
     const V sOdd = And(Shr32<8>(s), lowByte);
-    const V bEven = And(Add16(dEven, Shr16<8>(Mul16(Sub16(sEven, dEven), a))), evenMask);
-    const V bOdd = And(Add16(dOdd, Shr16<8>(Mul16(Sub16(sOdd, dOdd), a))), lowByte);
+    const V bEven = LerpDown(dEven, sEven, a7);
+    const V bOdd = LerpDown(dOdd, sOdd, a7);
     const V blended = Or(bEven, Shl32<8>(bOdd));
     const V out = Select(visible, Select(opaque, s, blended), d);
     if constexpr (kSpan == Span::kMasked) {
@@ -199,21 +242,16 @@ SampleBlendAt(uint32_t* dest, V uu, V vv, const uint8_t* pixels, ptrdiff_t pitch
     SampleBlend(dest, q, Broadcast(WeightOf(uu)), Broadcast(WeightOf(vv)));
 }
 
-// The whole registers of a run along which each point is one pixel right
-// of the one before (a translation): the weights are the same for every
-// pixel and the neighbours are consecutive pixels. Returns the pixels drawn,
-// a multiple of the register's lanes.
+// A run of count >= lanes points, each one pixel right of the one before
+// (a translation): the weights are the same for every pixel and the
+// neighbours are consecutive pixels, loaded straight from the two scratch
+// rows from row0 and row1. The last partial register is drawn as the run's
+// last lanes pixels, the lanes drawn already written back as they are now.
 template <typename V>
-TEXTFX_SIMD TEXTFX_RASTER_INLINE int32_t DrawTranslated(uint32_t* dest, int32_t count, uint32_t u,
-                                                        uint32_t v, const uint8_t* pixels,
-                                                        ptrdiff_t pitch) {
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedRun(uint32_t* dest, int32_t count,
+                                                        const uint8_t* row0, const uint8_t* row1,
+                                                        V fx, V fy, bool whole) {
     constexpr int32_t kLanes = Width<V>::kLanes;
-    const V fx = Broadcast(Set32(V(), (u >> kWeightShift) & 0xFFu));
-    const V fy = Broadcast(Set32(V(), (v >> kWeightShift) & 0xFFu));
-    const uint8_t* row0 = pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch +
-                          static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
-    const uint8_t* row1 = row0 + pitch;
-    const bool whole = ((u & v) >> kWeightShift & 0xFFu) == 0xFFu;
     int32_t i = 0;
     for (; i + kLanes <= count; i += kLanes) {
         const Quad<V> q{LoadU(V(), row0 + 4 * i), LoadU(V(), row0 + 4 * i + 4),
@@ -224,7 +262,57 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE int32_t DrawTranslated(uint32_t* dest, int32_t 
             SampleBlend(dest + i, q, fx, fy);
         }
     }
-    return i;
+    if (i < count) {
+        const int32_t first = count - kLanes;
+        const Quad<V> q{LoadU(V(), row0 + 4 * first), LoadU(V(), row0 + 4 * first + 4),
+                        LoadU(V(), row1 + 4 * first), LoadU(V(), row1 + 4 * first + 4)};
+        const V lanes = Gt32(Lanes(V(), static_cast<uint32_t>(first), 1u),
+                             Set32(V(), static_cast<uint32_t>(i - 1)));
+        SampleBlend<V, Span::kWithin>(dest + first, q, fx, fy, lanes);
+    }
+}
+
+// Every row of a glyph that is not rotated (b = 0): its points move by a
+// along a row and by a from row to row, u does not change from row to row
+// and v not along a row. So every row that is inside at all (its v within
+// the scratch image) has the same run of columns, found once; a row costs
+// a compare and its run. drawRun(dest, count, before, after, u, v) is the
+// variant's run kernel; translations (a = one pixel) of at least a register
+// use DrawTranslatedRun instead, their weights the same in every row.
+template <typename V, typename RunKernel>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawLevelRows(const GlyphRows& job, const ScratchView& src,
+                                                    RunKernel drawRun) {
+    constexpr int32_t kLanes = Width<V>::kLanes;
+    const uint32_t du = job.a;
+    // The columns alone: the other coordinate held at 0, always inside.
+    const InsideRun run = FindInsideRun(job.width, job.u, 0u, du, 0u, src.uMax, 0u);
+    if (run.first >= run.end) {
+        return;
+    }
+    PrefetchArea(job);
+    const int32_t count = run.end - run.first;
+    const int32_t after = job.width - run.end;
+    const uint32_t u = job.u + static_cast<uint32_t>(run.first) * du;
+    const bool translated = du == kFixedOne && count >= kLanes;
+    const V fx = Broadcast(Set32(V(), (u >> kWeightShift) & 0xFFu));
+    const V fy = Broadcast(Set32(V(), (job.v >> kWeightShift) & 0xFFu));
+    const bool whole = ((u & job.v) >> kWeightShift & 0xFFu) == 0xFFu;
+    const uint8_t* const column = src.pixels + static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
+    uint8_t* row = reinterpret_cast<uint8_t*>(job.dest);
+    uint32_t v = job.v;
+    for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, v += job.a) {
+        if (v > src.vMax) {
+            continue;
+        }
+        PrefetchRun(job, y, row, run);
+        uint32_t* dest = reinterpret_cast<uint32_t*>(row) + run.first;
+        if (translated) {
+            const uint8_t* row0 = column + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch;
+            DrawTranslatedRun(dest, count, row0, row0 + src.pitch, fx, fy, whole);
+        } else {
+            drawRun(dest, count, run.first, after, u, v);
+        }
+    }
 }
 
 // The last 1 .. lanes - 1 pixels of a run through a small buffer, the

@@ -26,8 +26,15 @@ namespace x86 {
 
 // Pixels per register.
 template <typename V> struct Width;
-template <> struct Width<__m128i> { static constexpr int kLanes = 4; };
-template <> struct Width<__m256i> { static constexpr int kLanes = 8; };
+// kRoundingMultiply: MulHiRound16 exists for the type.
+template <> struct Width<__m128i> {
+    static constexpr int kLanes = 4;
+    static constexpr bool kRoundingMultiply = false;
+};
+template <> struct Width<__m256i> {
+    static constexpr int kLanes = 8;
+    static constexpr bool kRoundingMultiply = true;
+};
 
 // Overloads that make a register resolve on a first argument of its type
 // (its value unused): Set32(V(), 7).
@@ -87,6 +94,16 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Sub16(__m256i a, __m256i b) {
 TEXTFX_RASTER_INLINE __m128i Mul16(__m128i a, __m128i b) { return _mm_mullo_epi16(a, b); }
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Mul16(__m256i a, __m256i b) {
     return _mm256_mullo_epi16(a, b);
+}
+// Signed words: the high half of a * b, floor(a * b / 65536); and (AVX2
+// only, SSE2 has no such instruction) a * b / 32768 rounded to nearest,
+// halves up, floor((a * b + 16384) / 32768).
+TEXTFX_RASTER_INLINE __m128i MulHi16(__m128i a, __m128i b) { return _mm_mulhi_epi16(a, b); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i MulHi16(__m256i a, __m256i b) {
+    return _mm256_mulhi_epi16(a, b);
+}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i MulHiRound16(__m256i a, __m256i b) {
+    return _mm256_mulhrs_epi16(a, b);
 }
 TEXTFX_RASTER_INLINE __m128i Add32(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Add32(__m256i a, __m256i b) {
