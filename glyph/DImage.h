@@ -95,6 +95,8 @@ private:
     struct ShapeKey {
         uint32_t word[16];
     };
+    // Calls visit with the bits of every input of Shape, in key order.
+    template <typename Visit> void VisitShapeInputs(const CSpoolGrid& img, Visit visit) const;
     ShapeKey KeyOf(const CSpoolGrid& img) const;
     const Shape& ShapeOf(const CSpoolGrid& img) const;
     const Shape& NewShape(const CSpoolGrid& img, const ShapeKey& key) const;
