@@ -183,8 +183,12 @@ bool AxisSpan(double c, double d, double rd, double limit, int64_t n, int64_t* l
     if (!(first <= last)) {
         return false;
     }
-    *lo = std::max(*lo, static_cast<int64_t>(std::ceil(first)));
-    *hi = std::min(*hi, static_cast<int64_t>(std::floor(last)));
+    // Both lie in 0..n - 1 here, so truncation is the floor (and, raised
+    // where it cut something off, the ceiling) without a library call.
+    int64_t up = static_cast<int64_t>(first);
+    up += static_cast<double>(up) < first ? 1 : 0;
+    *lo = std::max(*lo, up);
+    *hi = std::min(*hi, static_cast<int64_t>(last));
     return *lo <= *hi;
 }
 
