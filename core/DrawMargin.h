@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "glyph/DImage.h"
 #include "host/CSpoolGrid.h"
 #include "host/CiRect.h"
 
@@ -18,11 +19,18 @@
 // lies outside the rectangle derived from the bounds. The margin's pixels are
 // kept before the draw and compared after it; the damage then grows over
 // those that changed, and is left as derived wherever none did.
-class DrawMargin {
+//
+// Most draws write nothing in the margin, and reading it costs a cache miss
+// per row of the glyph, so the pixels are kept only when the draw says its
+// rows can write there (CDImage::OutsideWatch); a draw that never says so
+// changed none of them. Strips too large to keep are taken as changed
+// either way.
+class DrawMargin final : public CDImage::OutsideWatch {
 public:
     // area is where the draw may write (CDImage::DrawArea); reported the
     // rectangle derived from the bounds.
-    DrawMargin(CSpoolGrid* dest, const CiRect& area, const CiRect& reported) : grid(dest) {
+    DrawMargin(CSpoolGrid* dest, const CiRect& area, const CiRect& reported)
+        : OutsideWatch(reported), grid(dest) {
         if (dest == nullptr || !dest->HasPixels() || area.IsEmpty()) {
             return;
         }
@@ -30,13 +38,27 @@ public:
                            std::min(area.bottom, reported.bottom),
                            std::min(area.right, reported.right));
         if (inner.IsEmpty()) {
-            Keep(area);
+            Plan(area);
             return;
         }
-        Keep(CiRect(area.top, area.left, inner.top, area.right));
-        Keep(CiRect(inner.bottom, area.left, area.bottom, area.right));
-        Keep(CiRect(inner.top, area.left, inner.bottom, inner.left));
-        Keep(CiRect(inner.top, inner.right, inner.bottom, area.right));
+        Plan(CiRect(area.top, area.left, inner.top, area.right));
+        Plan(CiRect(inner.bottom, area.left, area.bottom, area.right));
+        Plan(CiRect(inner.top, area.left, inner.bottom, inner.left));
+        Plan(CiRect(inner.top, inner.right, inner.bottom, area.right));
+    }
+
+    // Keeps the margin's pixels: the draw is about to write among them.
+    void BeforeWritingOutside() override {
+        if (kept) {
+            return;
+        }
+        kept = true;
+        uint32_t* out = pixels;
+        for (int s = 0; s < count; ++s) {
+            if (strips[s].kept) {
+                out = Keep(strips[s].area, out);
+            }
+        }
     }
 
     // reported widened to cover every changed pixel of the margin.
@@ -53,7 +75,9 @@ public:
                 any = true;
                 continue;
             }
-            any = CompareStrip(strip.area, &saved, &changed) || any;
+            if (kept) {
+                any = CompareStrip(strip.area, &saved, &changed) || any;
+            }
         }
         return any ? Union(reported, changed) : reported;
     }
@@ -90,7 +114,9 @@ private:
         int32_t top;
     };
 
-    void Keep(const CiRect& r) {
+    // Takes r as the next strip; whether it will be kept depends only on
+    // the sizes of the strips before it.
+    void Plan(const CiRect& r) {
         if (r.IsEmpty()) {
             return;
         }
@@ -99,12 +125,15 @@ private:
         const uint64_t n =
             static_cast<uint64_t>(r.bottom - r.top) * static_cast<uint64_t>(r.right - r.left);
         strip.kept = n <= kMarginPixels - used;
-        if (!strip.kept) {
-            return;
+        if (strip.kept) {
+            used += static_cast<uint32_t>(n);
         }
+    }
+
+    // Copies the pixels of r to out; returns the end of the copy.
+    uint32_t* Keep(const CiRect& r, uint32_t* out) const {
         const Rows rows(*grid, r);
         const int32_t width = r.right - r.left;
-        uint32_t* out = pixels + used;
         // Most strips are a single column, where a copy call per row would
         // cost more than the pixel.
         if (width == 1) {
@@ -117,7 +146,7 @@ private:
                 std::memcpy(out, rows.Row(y), bytes);
             }
         }
-        used += static_cast<uint32_t>(n);
+        return out;
     }
 
     // Grows box over the pixels of r that differ from those kept at *saved,
@@ -171,5 +200,6 @@ private:
     Strip strips[4];
     int count = 0;
     uint32_t used = 0;
+    bool kept = false;
     uint32_t pixels[kMarginPixels];
 };

@@ -6,8 +6,8 @@
 #include "core/DrawMargin.h"
 #include "glyph/DImage.h"
 #include "host/CMath.h"
-#include "host/ErrorWord.h"
 #include "host/CStateSaver.h"
+#include "host/ErrorWord.h"
 
 namespace {
 
@@ -250,8 +250,8 @@ int32_t CTxAnimator::DrawGlyph(uint32_t index, CSpoolGrid* destGrid, DirtyRectLi
                    TruncSaturate(static_cast<double>(b.bottom) + 0.99),
                    TruncSaturate(static_cast<double>(b.right) + 0.99));
         if (destGrid != nullptr) {
-            const DrawMargin margin(destGrid, image->DrawArea(*destGrid), now);
-            image->Draw(1, destGrid);
+            DrawMargin margin(destGrid, image->DrawArea(*destGrid), now);
+            image->Draw(1, destGrid, &margin);
             now = margin.Cover(now);
         }
         CiRect before = g->prevDamage;

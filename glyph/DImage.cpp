@@ -260,23 +260,46 @@ void CDImage::RotationCosSin(double* c, double* s) const {
     *s = sinRotation;
 }
 
+// One call per input, not a loop over an array: the array would be
+// assembled on the stack.
+template <typename Visit> void CDImage::VisitShapeInputs(const CSpoolGrid& img, Visit visit) const {
+    visit(img.width);
+    visit(img.height);
+    visit(Bits(scale));
+    visit(Bits(rotation));
+    visit(Bits(anchor.x));
+    visit(Bits(anchor.y));
+    visit(Bits(anchorOffset.x));
+    visit(Bits(anchorOffset.y));
+    visit(Bits(firstRow));
+    visit(Bits(firstColumn));
+    visit(Bits(lastRow));
+    visit(Bits(lastColumn));
+    visit(Bits(cutTopLeft));
+    visit(Bits(cutTopRight));
+    visit(Bits(cutBottomLeft));
+    visit(Bits(cutBottomRight));
+}
+
 CDImage::ShapeKey CDImage::KeyOf(const CSpoolGrid& img) const {
-    return ShapeKey{{img.width, img.height, Bits(scale), Bits(rotation), Bits(anchor.x),
-                     Bits(anchor.y), Bits(anchorOffset.x), Bits(anchorOffset.y), Bits(firstRow),
-                     Bits(firstColumn), Bits(lastRow), Bits(lastColumn), Bits(cutTopLeft),
-                     Bits(cutTopRight), Bits(cutBottomLeft), Bits(cutBottomRight)}};
+    ShapeKey key;
+    int i = 0;
+    VisitShapeInputs(img, [&](uint32_t word) { key.word[i++] = word; });
+    return key;
 }
 
 const CDImage::Shape& CDImage::ShapeOf(const CSpoolGrid& img) const {
-    const ShapeKey key = KeyOf(img);
+    // Compared input by input with the kept key: a key assembled on the
+    // stack and then compared in wide pieces stalls on every piece (the wide
+    // loads wait for the narrow stores under them), and this runs several
+    // times per glyph per frame.
     uint32_t differ = 0;
-    for (int i = 0; i < 16; ++i) {
-        differ |= key.word[i] ^ shapeKey.word[i];
-    }
+    int i = 0;
+    VisitShapeInputs(img, [&](uint32_t word) { differ |= word ^ shapeKey.word[i++]; });
     if (shapeValid && differ == 0) {
         return shape;
     }
-    return NewShape(img, key);
+    return NewShape(img, KeyOf(img));
 }
 
 const CDImage::Shape& CDImage::NewShape(const CSpoolGrid& img, const ShapeKey& key) const {

@@ -16,6 +16,21 @@ class CNavigator;
 
 class CDImage : public CBaseObject {
 public:
+    // Told by a draw, once it knows where its rows will sample, when they
+    // can write a destination pixel outside `inside`, the rectangle its
+    // caller reports as damage anyway: then, and only then, is anything
+    // outside it worth keeping to see what changed. Called before any pixel
+    // is written, at most once per draw.
+    class OutsideWatch {
+    public:
+        explicit OutsideWatch(const CiRect& r) : inside(r) {}
+        virtual void BeforeWritingOutside() = 0;
+        const CiRect inside;
+
+    protected:
+        ~OutsideWatch() = default;
+    };
+
     CDImage();
     // Deletes the scratch image; never the glyph's host image.
     ~CDImage() override;
@@ -23,6 +38,9 @@ public:
     // Draws into destGrid when plane equals `plane`. 0, or 9 when the scratch
     // image cannot be made.
     virtual int32_t Draw(uint32_t planeNumber, CSpoolGrid* destGrid);
+    // Draw, telling watch (when not null) before the rows run whether they
+    // may write outside its rectangle.
+    int32_t Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch);
 
     int32_t SetImage(CSpoolGrid* img, uint8_t tag, bool deletePrevious, uint32_t reserved);
     int32_t SetOpacity(float v, uint32_t reserved);
@@ -77,6 +95,8 @@ private:
     struct ShapeKey {
         uint32_t word[16];
     };
+    // Calls visit with the bits of every input of Shape, in key order.
+    template <typename Visit> void VisitShapeInputs(const CSpoolGrid& img, Visit visit) const;
     ShapeKey KeyOf(const CSpoolGrid& img) const;
     const Shape& ShapeOf(const CSpoolGrid& img) const;
     const Shape& NewShape(const CSpoolGrid& img, const ShapeKey& key) const;
@@ -88,7 +108,7 @@ private:
     int32_t MeasureExtents();
     int32_t BuildScratch();
     void CopyWithOpacity(const CNavigator& glyph, const CNavigator& scratchNav) const;
-    int32_t DrawTransformed(CSpoolGrid* destGrid);
+    int32_t DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch);
 
     // Side by side, in the order they are read, to keep the object's lines few.
     mutable bool shapeValid = false;

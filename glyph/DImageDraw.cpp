@@ -126,6 +126,182 @@ bool HasScratchSizeOf(const CImage& scratch, const CSpoolGrid& img) {
            scratch.height == img.height + 2;
 }
 
+// Whether pixel (x, y) of job's area samples a neighbourhood inside the
+// scratch window that is not all transparent: the rows write no other pixel.
+bool Writes(const raster::GlyphRows& job, const raster::ScratchView& view, int32_t x, int32_t y) {
+    const uint32_t ux = static_cast<uint32_t>(x);
+    const uint32_t uy = static_cast<uint32_t>(y);
+    const uint32_t u = job.u + ux * job.a + uy * job.b;
+    const uint32_t v = job.v - ux * job.b + uy * job.a;
+    if (!raster::PointInside(u, v, view.uMax, view.vMax)) {
+        return false;
+    }
+    const uint8_t* p0 = view.pixels +
+                        static_cast<ptrdiff_t>(v >> raster::kFixedShift) * view.pitch +
+                        static_cast<ptrdiff_t>(u >> raster::kFixedShift) * 4;
+    const uint8_t* p1 = p0 + view.pitch;
+    return (raster::LoadPixel(p0) | raster::LoadPixel(p0 + 4) | raster::LoadPixel(p1) |
+            raster::LoadPixel(p1 + 4)) >= raster::kVisible;
+}
+
+// Whether neither coordinate of job's mapping leaves the 32-bit signed range
+// anywhere in its area (it is affine, so the corners tell).
+bool StaysInRange(const raster::GlyphRows& job) {
+    const int64_t u = static_cast<int32_t>(job.u);
+    const int64_t v = static_cast<int32_t>(job.v);
+    const int64_t a = static_cast<int32_t>(job.a);
+    const int64_t b = static_cast<int32_t>(job.b);
+    for (int corner = 0; corner < 4; ++corner) {
+        const int64_t x = (corner & 1) != 0 ? job.width - 1 : 0;
+        const int64_t y = (corner & 2) != 0 ? job.height - 1 : 0;
+        const int64_t cu = u + a * x + b * y;
+        const int64_t cv = v - b * x + a * y;
+        if (cu < INT32_MIN || cu > INT32_MAX || cv < INT32_MIN || cv > INT32_MAX) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The k in [0, n) for which c + k * d may lie in [0, limit], widened by a
+// little: the doubles err far less than the slack, so no such k is missed.
+// rd is 1 / d (unused when d is 0). False when there is none.
+bool AxisSpan(double c, double d, double rd, double limit, int64_t n, int64_t* lo, int64_t* hi) {
+    constexpr double kSlack = 1.0 / 1024.0;
+    double first = 0.0;
+    double last = static_cast<double>(n - 1);
+    if (d == 0.0) {
+        if (c < 0.0 || c > limit) {
+            return false;
+        }
+    } else {
+        const double k0 = -c * rd;
+        const double k1 = (limit - c) * rd;
+        first = std::max(first, std::min(k0, k1) - kSlack);
+        last = std::min(last, std::max(k0, k1) + kSlack);
+    }
+    if (!(first <= last)) {
+        return false;
+    }
+    // Both lie in 0..n - 1 here, so truncation is the floor (and, raised
+    // where it cut something off, the ceiling) without a library call.
+    int64_t up = static_cast<int64_t>(first);
+    up += static_cast<double>(up) < first ? 1 : 0;
+    *lo = std::max(*lo, up);
+    *hi = std::min(*hi, static_cast<int64_t>(last));
+    return *lo <= *hi;
+}
+
+// Whether the rows of job can write a destination pixel outside inside
+// (area coordinates, clipped to the area). The rows write only pixels whose
+// point lies inside the scratch window (the inside runs) and whose
+// neighbourhood is not all transparent, and every kernel variant writes the
+// same pixels as the reference, so a pixel this rules out keeps its value.
+// Where the mapping stays in range, the points inside the window form a
+// parallelogram: along each line of pixels outside the rectangle only the
+// few that can fall inside it are tried.
+bool MayWriteOutside(const raster::GlyphRows& job, const raster::ScratchView& view,
+                     const CiRect& inside) {
+    const int32_t w = job.width;
+    const int32_t h = job.height;
+    // The lines of pixels outside: the rows above and below it, and the
+    // columns left and right of it on the rows between.
+    struct Line {
+        int32_t x, y, n;
+        bool down;
+    };
+    Line lines[64];
+    int count = 0;
+    bool few = true;
+    const auto add = [&](int32_t x, int32_t y, int32_t n, bool down) {
+        if (n <= 0) {
+            return;
+        }
+        if (count == 64) {
+            few = false;
+            return;
+        }
+        lines[count++] = Line{x, y, n, down};
+    };
+    for (int32_t y = 0; y < h; ++y) {
+        if (y == inside.top && inside.bottom > inside.top) {
+            y = inside.bottom - 1; // the rows between come as columns below
+            continue;
+        }
+        add(0, y, w, false);
+    }
+    if (inside.bottom > inside.top) {
+        for (int32_t x = 0; x < w; ++x) {
+            if (x == inside.left && inside.right > inside.left) {
+                x = inside.right - 1;
+                continue;
+            }
+            add(x, inside.top, inside.bottom - inside.top, true);
+        }
+    }
+    if (!few || !StaysInRange(job)) {
+        // Many lines (a glyph larger than its margin), or a mapping that
+        // wraps: every pixel outside is tried.
+        for (int32_t y = 0; y < h; ++y) {
+            const bool rowInside = y >= inside.top && y < inside.bottom;
+            for (int32_t x = 0; x < w; ++x) {
+                const bool colInside = x >= inside.left && x < inside.right;
+                if (!(rowInside && colInside) && Writes(job, view, x, y)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    const double a = static_cast<int32_t>(job.a);
+    const double b = static_cast<int32_t>(job.b);
+    const double ra = a != 0.0 ? 1.0 / a : 0.0;
+    const double rb = b != 0.0 ? 1.0 / b : 0.0;
+    const double u0 = static_cast<int32_t>(job.u);
+    const double v0 = static_cast<int32_t>(job.v);
+    const double uMax = view.uMax;
+    const double vMax = view.vMax;
+    for (int i = 0; i < count; ++i) {
+        const Line& line = lines[i];
+        // (u, v) at the line's first pixel, and their steps along it:
+        // (a, -b) along a row, (b, a) down a column.
+        const double cu = u0 + a * line.x + b * line.y;
+        const double cv = v0 - b * line.x + a * line.y;
+        const double du = line.down ? b : a;
+        const double rdu = line.down ? rb : ra;
+        const double dv = line.down ? a : -b;
+        const double rdv = line.down ? ra : -rb;
+        int64_t lo = 0;
+        int64_t hi = line.n - 1;
+        if (!AxisSpan(cu, du, rdu, uMax, line.n, &lo, &hi) ||
+            !AxisSpan(cv, dv, rdv, vMax, line.n, &lo, &hi)) {
+            continue;
+        }
+        for (int64_t k = lo; k <= hi; ++k) {
+            const int32_t x = line.down ? line.x : line.x + static_cast<int32_t>(k);
+            const int32_t y = line.down ? line.y + static_cast<int32_t>(k) : line.y;
+            if (Writes(job, view, x, y)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// r relative to area's first pixel and clipped to it (64-bit: r may lie
+// anywhere).
+CiRect InArea(const CiRect& r, const CiRect& area) {
+    const auto clip = [](int64_t v, int64_t lo, int64_t hi) {
+        return static_cast<int32_t>(std::min(std::max(v, lo), hi));
+    };
+    const int64_t w = static_cast<int64_t>(area.right) - area.left;
+    const int64_t h = static_cast<int64_t>(area.bottom) - area.top;
+    return CiRect(clip(static_cast<int64_t>(r.top) - area.top, 0, h),
+                  clip(static_cast<int64_t>(r.left) - area.left, 0, w),
+                  clip(static_cast<int64_t>(r.bottom) - area.top, 0, h),
+                  clip(static_cast<int64_t>(r.right) - area.left, 0, w));
+}
+
 bool IsFinite(const CfRect& r) {
     return std::isfinite(r.top) && std::isfinite(r.left) && std::isfinite(r.bottom) &&
            std::isfinite(r.right);
@@ -134,6 +310,10 @@ bool IsFinite(const CfRect& r) {
 } // namespace
 
 int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid) {
+    return Draw(planeNumber, destGrid, nullptr);
+}
+
+int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch) {
     if (image == nullptr) {
         return kStatusOk;
     }
@@ -150,7 +330,7 @@ int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid) {
             return status;
         }
     }
-    const int32_t status = DrawTransformed(destGrid);
+    const int32_t status = DrawTransformed(destGrid, watch);
     err_ = status;
     return status;
 }
@@ -228,7 +408,7 @@ CiRect CDImage::DrawArea(const CSpoolGrid& destGrid) const {
                   std::min(TruncSaturate(r.right + 1.0f), ClampToInt32(destGrid.width)));
 }
 
-int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid) {
+int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch) {
     if (empty || destGrid == nullptr) {
         return kStatusOk;
     }
@@ -291,6 +471,9 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid) {
                                         rowV,
                                         a,
                                         b};
+            if (watch != nullptr && MayWriteOutside(job, view, InArea(watch->inside, area))) {
+                watch->BeforeWritingOutside();
+            }
             raster::Kernels().drawRows(job, view);
         }
     }

@@ -342,14 +342,25 @@ TEST(DefaultRenderTest, CountIsReadAgainButNeverBeyondTheTables) {
 // The first draw of a glyph reports exactly the rectangle from its bounds
 // grown over every pixel the draw changed: no pixel left out, and no margin
 // pixel taken in that did not change. Seeded transforms put the footprint
-// across every side of the bounds and across the destination's edges.
-TEST(DrawGlyphTest, DamageIsTheBoundsGrownOverExactlyTheChangedPixels) {
+// across every side of the bounds and across the destination's edges. The
+// margin is only looked at when the draw finds it can write there, so the
+// glyphs range from one with a transparent ring to one inked to its edges,
+// and one is faded so that its scratch copy is rebuilt at every draw.
+struct MarginCase {
+    const char* label;
+    fixture::Bitmap bitmap;
+    float opacity; // alternates with 0.9 of itself when below 1
+};
+
+class MarginDamageTest : public ::testing::TestWithParam<MarginCase> {};
+
+TEST_P(MarginDamageTest, DamageIsTheBoundsGrownOverExactlyTheChangedPixels) {
     constexpr uint32_t kWidth = 48;
     constexpr uint32_t kHeight = 40;
     constexpr uint32_t kBackground = 0xFF808080u;
     Scene scene(kWidth, kHeight);
     GlyphSpec spec;
-    spec.bitmap = fixture::LetterFMulti(9, 11, 1);
+    spec.bitmap = GetParam().bitmap;
     scene.AddGlyph(spec);
     AnimatorPtr a = Build(scene);
     ASSERT_EQ(a->GlyphCount(), 1u);
@@ -359,6 +370,8 @@ TEST(DrawGlyphTest, DamageIsTheBoundsGrownOverExactlyTheChangedPixels) {
     int grown = 0;
     for (int n = 0; n < 1000; ++n) {
         SCOPED_TRACE(n);
+        const float opacity = GetParam().opacity;
+        image->SetOpacity(opacity < 1.0f && n % 2 != 0 ? 0.9f * opacity : opacity, 0);
         image->SetScale(0.3f + 3.2f * unit(rng), true);
         image->SetRotation(6.2831853f * unit(rng) - 3.1415927f, true);
         image->SetPosition(C2Vector(-6.0f + 60.0f * unit(rng), -6.0f + 52.0f * unit(rng)), 0);
@@ -390,5 +403,12 @@ TEST(DrawGlyphTest, DamageIsTheBoundsGrownOverExactlyTheChangedPixels) {
     // The footprint passes the bounds in a good share of the cases.
     EXPECT_GT(grown, 40);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Glyphs, MarginDamageTest,
+    ::testing::Values(MarginCase{"RingedMulti", fixture::LetterFMulti(9, 11, 1), 1.0f},
+                      MarginCase{"InkedToTheEdges", fixture::LetterF(10, 12, 0, kInk), 1.0f},
+                      MarginCase{"FadedBox", fixture::Box(7, 5, kInk), 0.6f}),
+    [](const ::testing::TestParamInfo<MarginCase>& info) { return info.param.label; });
 
 } // namespace
