@@ -291,8 +291,24 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Join(__m128i low, __m128i high) {
 // and the sixteen loads need no pointers kept across the whole gather.
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE Quad<__m256i> GatherQuad(const uint8_t* pixels, ptrdiff_t pitch,
                                                           __m256i offsets) {
+#if defined(__x86_64__)
+    // Two offsets per 64-bit move: four moves out of the vector unit and a
+    // shift each, instead of eight single extractions and their sign
+    // extensions. The offsets are below 2^31, so their halves need none.
+    const __m128i low = _mm256_castsi256_si128(offsets);
+    const __m128i high = _mm256_extracti128_si256(offsets, 1);
+    const uint64_t pair01 = static_cast<uint64_t>(_mm_cvtsi128_si64(low));
+    const uint64_t pair23 = static_cast<uint64_t>(_mm_extract_epi64(low, 1));
+    const uint64_t pair45 = static_cast<uint64_t>(_mm_cvtsi128_si64(high));
+    const uint64_t pair67 = static_cast<uint64_t>(_mm_extract_epi64(high, 1));
+    const size_t offset[8] = {static_cast<uint32_t>(pair01), pair01 >> 32,
+                              static_cast<uint32_t>(pair23), pair23 >> 32,
+                              static_cast<uint32_t>(pair45), pair45 >> 32,
+                              static_cast<uint32_t>(pair67), pair67 >> 32};
+#else
     alignas(32) int32_t offset[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(offset), offsets);
+#endif
     const uint8_t* top = pixels;
     const uint8_t* bottom = pixels + pitch;
     const __m128i t01 = LoadTwoPairs(top + offset[0], top + offset[1]);
