@@ -178,10 +178,11 @@ public:
     TEXTFX_RASTER_INLINE void Step() {
         q += stepQ;
         r += stepR;
-        if (r >= divisor) {
-            r -= divisor;
-            ++q;
-        }
+        // Without a branch: whether the remainder carries follows the
+        // fraction of the step, row after row, which no predictor learns.
+        const int64_t carry = -static_cast<int64_t>(r >= divisor);
+        r -= divisor & carry;
+        q -= carry;
     }
 
 private:
