@@ -36,7 +36,8 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i TwoRegisters(const uint8_t* p, __m256i 
 // point so that every lane reads inside the scratch image. Only in an area
 // narrower than eight pixels do masked loads and stores (slow) keep to the
 // run itself. kLevel: the row may be level (dv = 0), whose registers can
-// come from two row loads; rotated rows skip the tests.
+// come from two row loads; rotated rows skip the tests, and the shortcut
+// for identical neighbourhoods.
 template <bool kLevel>
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int32_t before,
                                               int32_t after, uint32_t u, uint32_t v, uint32_t du,
@@ -88,7 +89,7 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int
             } else {
                 q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
             }
-            SampleBlend(dest + i, q, Broadcast(WeightOf(uu)), Broadcast(WeightOf(vv)));
+            SampleBlend<V, kLevel>(dest + i, q, Broadcast(WeightOf(uu)), Broadcast(WeightOf(vv)));
             uu = _mm256_add_epi32(uu, stepU);
             vv = _mm256_add_epi32(vv, stepV);
         }
