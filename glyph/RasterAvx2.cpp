@@ -35,15 +35,18 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i TwoRegisters(const uint8_t* p, __m256i 
 // either side of the run), the lanes outside the run sampling its first
 // point so that every lane reads inside the scratch image. Only in an area
 // narrower than eight pixels do masked loads and stores (slow) keep to the
-// run itself.
+// run itself. kLevel: the row may be level (dv = 0), whose registers can
+// come from two row loads; rotated rows skip the tests, and the shortcut
+// for identical neighbourhoods.
+template <bool kLevel>
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int32_t before,
                                               int32_t after, uint32_t u, uint32_t v, uint32_t du,
                                               uint32_t dv, const uint8_t* pixels, ptrdiff_t pitch,
                                               uint32_t lastColumn, __m256i pitchWords) {
     int32_t i = 0;
+    V uu = Lanes(V(), u, du);
+    V vv = Lanes(V(), v, dv);
     {
-        V uu = Lanes(V(), u, du);
-        V vv = Lanes(V(), v, dv);
         const __m256i stepU = _mm256_set1_epi32(static_cast<int>(8u * du));
         const __m256i stepV = _mm256_set1_epi32(static_cast<int>(8u * dv));
         // A row that is only scaled up (or not at all) reads one pair of
@@ -51,12 +54,12 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int
         // columns: two loads per row and a permutation replace the sixteen
         // single loads, wherever the eight columns and their right
         // neighbours lie inside the row.
-        const bool level = dv == 0 && static_cast<int32_t>(du) > 0 && du <= kFixedOne;
+        const bool level = kLevel && dv == 0 && static_cast<int32_t>(du) > 0 && du <= kFixedOne;
         // Scaled down to no less than half: the eight points and their
         // right neighbours fall on at most sixteen consecutive columns, two
         // loads per row; each lane takes its pixel from the one its column
         // lies in.
-        const bool halved = dv == 0 && du > kFixedOne && du <= 2u * kFixedOne;
+        const bool halved = kLevel && dv == 0 && du > kFixedOne && du <= 2u * kFixedOne;
         const uint8_t* row0 = pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch;
         const uint8_t* row1 = row0 + pitch;
         for (; i + 8 <= count; i += 8) {
@@ -86,13 +89,24 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int
             } else {
                 q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
             }
-            SampleBlend(dest + i, q, Broadcast(WeightOf(uu)), Broadcast(WeightOf(vv)));
+            SampleBlend<V, kLevel>(dest + i, q, Broadcast(WeightOf(uu)), Broadcast(WeightOf(vv)));
             uu = _mm256_add_epi32(uu, stepU);
             vv = _mm256_add_epi32(vv, stepV);
         }
     }
     const int32_t rest = count - i;
-    if (rest > 0 && before + count + after >= 8) {
+    if (rest > 0 && count >= 8) {
+        // The run's last eight points: the next register's, moved back by
+        // the lanes drawn already, which write back what they read.
+        const uint32_t back = static_cast<uint32_t>(8 - rest);
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                 _mm256_set1_epi32(static_cast<int>(back - 1u)));
+        const __m256i tu = _mm256_sub_epi32(uu, _mm256_set1_epi32(static_cast<int>(back * du)));
+        const __m256i tv = _mm256_sub_epi32(vv, _mm256_set1_epi32(static_cast<int>(back * dv)));
+        const Quad<V> q = GatherQuad(pixels, pitch, PixelOffsets(tu, tv, pitchWords));
+        SampleBlend<V, Span::kWithin>(dest + count - 8, q, Broadcast(WeightOf(tu)),
+                                      Broadcast(WeightOf(tv)), lanes);
+    } else if (rest > 0 && before + count + after >= 8) {
         // The window: the run's last eight pixels, or from as far before a
         // short run as needed (and available).
         const int32_t first = count >= 8 ? count - 8 : (count - 8 > -before ? count - 8 : -before);
@@ -139,7 +153,7 @@ struct LevelRun {
     __m256i pitchWords;
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count, int32_t before,
                                                      int32_t after, uint32_t u, uint32_t v) const {
-        DrawRun(dest, count, before, after, u, v, du, 0u, src.pixels, src.pitch, lastColumn,
+        DrawRun<true>(dest, count, before, after, u, v, du, 0u, src.pixels, src.pitch, lastColumn,
                 pitchWords);
     }
 };
@@ -159,7 +173,7 @@ TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
     }
     AreaRows rows(job, src);
     while (rows.Next()) {
-        DrawRun(rows.Dest(), rows.Count(), rows.Before(), rows.After(), rows.U(), rows.V(),
+        DrawRun<false>(rows.Dest(), rows.Count(), rows.Before(), rows.After(), rows.U(), rows.V(),
                 rows.Du(), rows.Dv(), src.pixels, src.pitch, lastColumn, pitchWords);
     }
 }

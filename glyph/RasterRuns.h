@@ -178,10 +178,11 @@ public:
     TEXTFX_RASTER_INLINE void Step() {
         q += stepQ;
         r += stepR;
-        if (r >= divisor) {
-            r -= divisor;
-            ++q;
-        }
+        // Without a branch: whether the remainder carries follows the
+        // fraction of the step, row after row, which no predictor learns.
+        const int64_t carry = -static_cast<int64_t>(r >= divisor);
+        r -= divisor & carry;
+        q -= carry;
     }
 
 private:
@@ -348,7 +349,20 @@ TEXTFX_RASTER_INLINE void PrefetchScratch(const ScratchView& src) {
 TEXTFX_RASTER_INLINE void PrefetchRun(const GlyphRows& job, int32_t y, const uint8_t* row,
                                       const InsideRun& run) {
     if (y + kPrefetchRows < job.height) {
-        Prefetch(row + kPrefetchRows * job.destPitch, run.first, run.end);
+        const uint8_t* below = row + kPrefetchRows * job.destPitch;
+        if (run.end - run.first <= 2 * kPixelsPerLine) {
+            // A run of a glyph of text touches at most three lines: three
+            // hints, without a loop whose length changes from row to row.
+#if defined(__GNUC__)
+            const uint32_t* p = reinterpret_cast<const uint32_t*>(below);
+            const int32_t middle = run.first + kPixelsPerLine;
+            __builtin_prefetch(p + run.first, 1, 3);
+            __builtin_prefetch(p + (middle < run.end ? middle : run.end - 1), 1, 3);
+            __builtin_prefetch(p + run.end - 1, 1, 3);
+#endif
+        } else {
+            Prefetch(below, run.first, run.end);
+        }
     }
 }
 

@@ -618,6 +618,62 @@ TEST(RasterKernelEquivalence, LevelGlyphRowsMatchTheReference) {
     }
 }
 
+// Glyphs of text as the effects turn them: a few tens of pixels, scaled by
+// 0.7 to 1.4 and rotated by any angle, each drawn over the whole area its
+// turned bounds cover (or a part of it, as at a destination edge). Their
+// rows are short, a few registers each, so every row's last partial
+// register, drawn from the loop's own coordinates moved back, and the runs
+// shorter than a register at the top and bottom of the glyph are most of
+// what the vector sets do here, beside registers of identical
+// neighbourhoods inside opaque strokes, which rotated rows sample without
+// their shortcut.
+TEST(RasterKernelEquivalence, RotatedTextGlyphRowsMatchTheReference) {
+    constexpr int kCases = 2500;
+    const std::vector<const KernelSet*> sets = Sets();
+    int first, last;
+    CaseRange(kCases, &first, &last);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    long drawn = 0;
+    for (int n = first; n <= last; ++n) {
+        std::mt19937 rng(0x54455854u + static_cast<uint32_t>(n));
+        RowsCase c = RandomRowsCase(rng);
+        const double scale = 0.7 + 0.7 * unit(rng);
+        const double theta = 6.283185307179586 * unit(rng);
+        c.a = static_cast<uint32_t>(static_cast<int32_t>(65536.0 * trig::Cos(theta) / scale));
+        c.b = static_cast<uint32_t>(static_cast<int32_t>(65536.0 * trig::Sin(theta) / scale));
+        const double w = c.scratch.width;
+        const double h = c.scratch.height;
+        const int32_t side = static_cast<int32_t>(scale * std::sqrt(w * w + h * h)) + 3;
+        c.areaWidth = side;
+        c.areaHeight = side;
+        if (rng() % 4 == 0) {
+            // Clipped: the area is a corner or an edge strip of the whole.
+            c.areaWidth = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(side));
+        }
+        // The whole area's centre on the scratch image's centre, with any
+        // fraction.
+        const uint32_t cx = static_cast<uint32_t>(side / 2);
+        const uint32_t cy = static_cast<uint32_t>(side / 2);
+        const uint32_t fu = rng() & 0xFFFFu;
+        const uint32_t fv = rng() & 0xFFFFu;
+        c.u = (c.scratch.width << 15) + fu - c.a * cx - c.b * cy;
+        c.v = (c.scratch.height << 15) + fv + c.b * cx - c.a * cy;
+        c.destPitchPixels = static_cast<uint32_t>(c.areaWidth + 2 * kGuard) + rng() % 5u;
+        c.dest.resize(static_cast<size_t>(c.areaHeight + 2 * kGuard) * c.destPitchPixels);
+        for (uint32_t& p : c.dest) {
+            p = rng() % 2 == 0 ? rng() : (rng() | 0xFF000000u);
+        }
+        std::vector<uint32_t> want;
+        drawn += DrawWithEverySet(c, sets, n, &want);
+        if (HasFailure()) {
+            return; // the first case that differs is enough
+        }
+    }
+    if (!Rerunning()) {
+        EXPECT_GT(drawn, 100L * kCases);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The scratch fill: the opacity copy with its border.
 

@@ -77,8 +77,12 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha,
 // SampleAndBlend lane by lane: samples the neighbourhoods with per-lane
 // weights fx, fy (each in both words of its lane) and blends the samples
 // into dest; lanes whose neighbourhood is transparent, or that are not set
-// in lanes, keep their destination pixel.
-template <typename V, Span kSpan = Span::kWhole>
+// in lanes, keep their destination pixel. kIdentical: registers whose
+// neighbourhoods are all identical take a shortcut (the other paths give
+// the same pixels for them), worth it where such registers come in runs,
+// as along the inside of a stroke drawn level; along rotated rows they are
+// scattered and the test mispredicts more than the shortcut saves.
+template <typename V, Span kSpan = Span::kWhole, bool kIdentical = true>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>& q, V fx, V fy,
                                                   V lanes) {
     const V zero = Zero(V());
@@ -91,7 +95,7 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
     const V evenMask = Set32(V(), kEvenBytes);
     V s;
     V alpha;
-    if (None(differ)) {
+    if (kIdentical && None(differ)) {
         s = q.p00; // identical neighbourhoods
         alpha = Shr32<kAlphaShift>(s);
         BlendSamples<V, kSpan, true>(dest, s, alpha, visible, lanes);
@@ -187,9 +191,9 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha,
     }
 }
 
-template <typename V>
+template <typename V, bool kIdentical = true>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>& q, V fx, V fy) {
-    SampleBlend<V, Span::kWhole>(dest, q, fx, fy, Set32(V(), 0xFFFFFFFFu));
+    SampleBlend<V, Span::kWhole, kIdentical>(dest, q, fx, fy, Set32(V(), 0xFFFFFFFFu));
 }
 
 // Both bilinear weights 255: where a glyph sits on whole pixels, the

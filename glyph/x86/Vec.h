@@ -282,8 +282,20 @@ TEXTFX_RASTER_INLINE __m128i LoadTwoPairs(const uint8_t* p, const uint8_t* q) {
     return _mm_unpacklo_epi64(LoadPair(p), LoadPair(q));
 }
 
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Join(__m128i low, __m128i high) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+// A pair of pixels in every 64-bit lane: a broadcast load, which needs
+// no shuffle unit.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i BroadcastPair(const uint8_t* p) {
+    return _mm256_castpd_si256(_mm256_broadcast_sd(reinterpret_cast<const double*>(p)));
+}
+
+// The pairs at a, b, c, d as [a b | c d]: four broadcasts and three
+// blends, where moving pairs into place with inserts and unpacks would
+// queue up on the few shuffle units beside the ones the sampling needs.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i LoadFourPairs(const uint8_t* a, const uint8_t* b,
+                                                       const uint8_t* c, const uint8_t* d) {
+    const __m256i ab = _mm256_blend_epi32(BroadcastPair(a), BroadcastPair(b), 0x0C);
+    const __m256i cd = _mm256_blend_epi32(BroadcastPair(c), BroadcastPair(d), 0xC0);
+    return _mm256_blend_epi32(ab, cd, 0xF0);
 }
 
 // The eight-point gather: each offset's four loads (both rows) are issued
@@ -291,23 +303,34 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Join(__m128i low, __m128i high) {
 // and the sixteen loads need no pointers kept across the whole gather.
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE Quad<__m256i> GatherQuad(const uint8_t* pixels, ptrdiff_t pitch,
                                                           __m256i offsets) {
+#if defined(__x86_64__)
+    // Two offsets per 64-bit move: four moves out of the vector unit and a
+    // shift each, instead of eight single extractions and their sign
+    // extensions. The offsets are below 2^31, so their halves need none.
+    const __m128i low = _mm256_castsi256_si128(offsets);
+    const __m128i high = _mm256_extracti128_si256(offsets, 1);
+    const uint64_t pair01 = static_cast<uint64_t>(_mm_cvtsi128_si64(low));
+    const uint64_t pair23 = static_cast<uint64_t>(_mm_extract_epi64(low, 1));
+    const uint64_t pair45 = static_cast<uint64_t>(_mm_cvtsi128_si64(high));
+    const uint64_t pair67 = static_cast<uint64_t>(_mm_extract_epi64(high, 1));
+    const size_t offset[8] = {static_cast<uint32_t>(pair01), pair01 >> 32,
+                              static_cast<uint32_t>(pair23), pair23 >> 32,
+                              static_cast<uint32_t>(pair45), pair45 >> 32,
+                              static_cast<uint32_t>(pair67), pair67 >> 32};
+#else
     alignas(32) int32_t offset[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(offset), offsets);
+#endif
     const uint8_t* top = pixels;
     const uint8_t* bottom = pixels + pitch;
-    const __m128i t01 = LoadTwoPairs(top + offset[0], top + offset[1]);
-    const __m128i b01 = LoadTwoPairs(bottom + offset[0], bottom + offset[1]);
-    const __m128i t45 = LoadTwoPairs(top + offset[4], top + offset[5]);
-    const __m128i b45 = LoadTwoPairs(bottom + offset[4], bottom + offset[5]);
-    const __m128i t23 = LoadTwoPairs(top + offset[2], top + offset[3]);
-    const __m128i b23 = LoadTwoPairs(bottom + offset[2], bottom + offset[3]);
-    const __m128i t67 = LoadTwoPairs(top + offset[6], top + offset[7]);
-    const __m128i b67 = LoadTwoPairs(bottom + offset[6], bottom + offset[7]);
-    // Halves: pixels 0 1 2 3 in the low one, 4 5 6 7 in the high one.
-    const __m256i top01 = Join(t01, t45);
-    const __m256i top23 = Join(t23, t67);
-    const __m256i bot01 = Join(b01, b45);
-    const __m256i bot23 = Join(b23, b67);
+    const __m256i top01 = LoadFourPairs(top + offset[0], top + offset[1], top + offset[4],
+                                        top + offset[5]);
+    const __m256i bot01 = LoadFourPairs(bottom + offset[0], bottom + offset[1],
+                                        bottom + offset[4], bottom + offset[5]);
+    const __m256i top23 = LoadFourPairs(top + offset[2], top + offset[3], top + offset[6],
+                                        top + offset[7]);
+    const __m256i bot23 = LoadFourPairs(bottom + offset[2], bottom + offset[3],
+                                        bottom + offset[6], bottom + offset[7]);
     return Quad<__m256i>{EvenLanes(top01, top23), OddLanes(top01, top23), EvenLanes(bot01, bot23),
                          OddLanes(bot01, bot23)};
 }
