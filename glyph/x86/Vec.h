@@ -283,9 +283,10 @@ TEXTFX_RASTER_INLINE __m128i LoadTwoPairs(const uint8_t* p, const uint8_t* q) {
 }
 
 // A pair of pixels in every 64-bit lane: a broadcast load, which needs
-// no shuffle unit.
+// no shuffle unit. Read as the unaligned 64-bit load it is (pixels are
+// only 4-byte aligned), which compilers fold into the broadcast.
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i BroadcastPair(const uint8_t* p) {
-    return _mm256_castpd_si256(_mm256_broadcast_sd(reinterpret_cast<const double*>(p)));
+    return _mm256_broadcastq_epi64(LoadPair(p));
 }
 
 // The pairs at a, b, c, d as [a b | c d]: four broadcasts and three
