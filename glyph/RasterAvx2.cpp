@@ -46,53 +46,50 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int
     int32_t i = 0;
     V uu = Lanes(V(), u, du);
     V vv = Lanes(V(), v, dv);
-    {
-        const __m256i stepU = _mm256_set1_epi32(static_cast<int>(8u * du));
-        const __m256i stepV = _mm256_set1_epi32(static_cast<int>(8u * dv));
-        // A row that is only scaled up (or not at all) reads one pair of
-        // scratch rows, and eight points fall on at most eight consecutive
-        // columns: two loads per row and a permutation replace the sixteen
-        // single loads, wherever the eight columns and their right
-        // neighbours lie inside the row.
-        const bool level = kLevel && dv == 0 && static_cast<int32_t>(du) > 0 && du <= kFixedOne;
-        // Scaled down to no less than half: the eight points and their
-        // right neighbours fall on at most sixteen consecutive columns, two
-        // loads per row; each lane takes its pixel from the one its column
-        // lies in.
-        const bool halved = kLevel && dv == 0 && du > kFixedOne && du <= 2u * kFixedOne;
-        const uint8_t* row0 = pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch;
-        const uint8_t* row1 = row0 + pitch;
-        for (; i + 8 <= count; i += 8) {
-            const uint32_t column = (u + static_cast<uint32_t>(i) * du) >> kFixedShift;
-            Quad<V> q;
-            if (level && column + 8 <= lastColumn) {
-                const __m256i index = _mm256_sub_epi32(_mm256_srli_epi32(uu, kFixedShift),
-                                                       _mm256_set1_epi32(static_cast<int>(column)));
-                const uint8_t* top = row0 + 4 * static_cast<size_t>(column);
-                const uint8_t* bottom = row1 + 4 * static_cast<size_t>(column);
-                q = Quad<V>{_mm256_permutevar8x32_epi32(LoadU(V(), top), index),
-                            _mm256_permutevar8x32_epi32(LoadU(V(), top + 4), index),
-                            _mm256_permutevar8x32_epi32(LoadU(V(), bottom), index),
-                            _mm256_permutevar8x32_epi32(LoadU(V(), bottom + 4), index)};
-            } else if (halved && column + 16 <= lastColumn) {
-                const __m256i index = _mm256_sub_epi32(_mm256_srli_epi32(uu, kFixedShift),
-                                                       _mm256_set1_epi32(static_cast<int>(column)));
-                const __m256i right = _mm256_add_epi32(index, _mm256_set1_epi32(1));
-                const __m256i seven = _mm256_set1_epi32(7);
-                const __m256i high = _mm256_cmpgt_epi32(index, seven);
-                const __m256i highRight = _mm256_cmpgt_epi32(right, seven);
-                const uint8_t* top = row0 + 4 * static_cast<size_t>(column);
-                const uint8_t* bottom = row1 + 4 * static_cast<size_t>(column);
-                q = Quad<V>{TwoRegisters(top, index, high), TwoRegisters(top, right, highRight),
-                            TwoRegisters(bottom, index, high),
-                            TwoRegisters(bottom, right, highRight)};
-            } else {
-                q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
-            }
-            SampleBlend<V, kLevel>(dest + i, q, Broadcast(WeightOf(uu)), Broadcast(WeightOf(vv)));
-            uu = _mm256_add_epi32(uu, stepU);
-            vv = _mm256_add_epi32(vv, stepV);
+    const __m256i stepU = _mm256_set1_epi32(static_cast<int>(8u * du));
+    const __m256i stepV = _mm256_set1_epi32(static_cast<int>(8u * dv));
+    // A row that is only scaled up (or not at all) reads one pair of
+    // scratch rows, and eight points fall on at most eight consecutive
+    // columns: two loads per row and a permutation replace the sixteen
+    // single loads, wherever the eight columns and their right
+    // neighbours lie inside the row.
+    const bool level = kLevel && dv == 0 && static_cast<int32_t>(du) > 0 && du <= kFixedOne;
+    // Scaled down to no less than half: the eight points and their
+    // right neighbours fall on at most sixteen consecutive columns, two
+    // loads per row; each lane takes its pixel from the one its column
+    // lies in.
+    const bool halved = kLevel && dv == 0 && du > kFixedOne && du <= 2u * kFixedOne;
+    const uint8_t* row0 = pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch;
+    const uint8_t* row1 = row0 + pitch;
+    for (; i + 8 <= count; i += 8) {
+        const uint32_t column = (u + static_cast<uint32_t>(i) * du) >> kFixedShift;
+        Quad<V> q;
+        if (level && column + 8 <= lastColumn) {
+            const __m256i index = _mm256_sub_epi32(_mm256_srli_epi32(uu, kFixedShift),
+                                                   _mm256_set1_epi32(static_cast<int>(column)));
+            const uint8_t* top = row0 + 4 * static_cast<size_t>(column);
+            const uint8_t* bottom = row1 + 4 * static_cast<size_t>(column);
+            q = Quad<V>{_mm256_permutevar8x32_epi32(LoadU(V(), top), index),
+                        _mm256_permutevar8x32_epi32(LoadU(V(), top + 4), index),
+                        _mm256_permutevar8x32_epi32(LoadU(V(), bottom), index),
+                        _mm256_permutevar8x32_epi32(LoadU(V(), bottom + 4), index)};
+        } else if (halved && column + 16 <= lastColumn) {
+            const __m256i index = _mm256_sub_epi32(_mm256_srli_epi32(uu, kFixedShift),
+                                                   _mm256_set1_epi32(static_cast<int>(column)));
+            const __m256i right = _mm256_add_epi32(index, _mm256_set1_epi32(1));
+            const __m256i seven = _mm256_set1_epi32(7);
+            const __m256i high = _mm256_cmpgt_epi32(index, seven);
+            const __m256i highRight = _mm256_cmpgt_epi32(right, seven);
+            const uint8_t* top = row0 + 4 * static_cast<size_t>(column);
+            const uint8_t* bottom = row1 + 4 * static_cast<size_t>(column);
+            q = Quad<V>{TwoRegisters(top, index, high), TwoRegisters(top, right, highRight),
+                        TwoRegisters(bottom, index, high), TwoRegisters(bottom, right, highRight)};
+        } else {
+            q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
         }
+        SampleBlend<V, kLevel>(dest + i, q, Broadcast(WeightOf(uu)), Broadcast(WeightOf(vv)));
+        uu = _mm256_add_epi32(uu, stepU);
+        vv = _mm256_add_epi32(vv, stepV);
     }
     const int32_t rest = count - i;
     if (rest > 0 && count >= 8) {
@@ -107,9 +104,9 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int
         SampleBlend<V, Span::kWithin>(dest + count - 8, q, Broadcast(WeightOf(tu)),
                                       Broadcast(WeightOf(tv)), lanes);
     } else if (rest > 0 && before + count + after >= 8) {
-        // The window: the run's last eight pixels, or from as far before a
-        // short run as needed (and available).
-        const int32_t first = count >= 8 ? count - 8 : (count - 8 > -before ? count - 8 : -before);
+        // The window, for a run shorter than eight: from as far before it as
+        // needed (and available).
+        const int32_t first = count - 8 > -before ? count - 8 : -before;
         const __m256i index =
             _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(first));
         const __m256i lanes = _mm256_and_si256(_mm256_cmpgt_epi32(index, _mm256_set1_epi32(i - 1)),
@@ -154,7 +151,7 @@ struct LevelRun {
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count, int32_t before,
                                                      int32_t after, uint32_t u, uint32_t v) const {
         DrawRun<true>(dest, count, before, after, u, v, du, 0u, src.pixels, src.pitch, lastColumn,
-                pitchWords);
+                      pitchWords);
     }
 };
 
@@ -174,7 +171,7 @@ TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
     AreaRows rows(job, src);
     while (rows.Next()) {
         DrawRun<false>(rows.Dest(), rows.Count(), rows.Before(), rows.After(), rows.U(), rows.V(),
-                rows.Du(), rows.Dv(), src.pixels, src.pitch, lastColumn, pitchWords);
+                       rows.Du(), rows.Dv(), src.pixels, src.pitch, lastColumn, pitchWords);
     }
 }
 

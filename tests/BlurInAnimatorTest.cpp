@@ -14,6 +14,8 @@
 
 namespace {
 
+using fixture::Pixels;
+
 constexpr uint32_t kBackground = 0xFF204060;
 constexpr uint32_t kGlyphColour = 0xFFC08040;
 // The opaque glyph over an empty text pixel adds coverage 255, so each colour
@@ -46,15 +48,6 @@ void BuildBoxScene(fixture::Scene& scene, int32_t top) {
     scene.AddGlyph(spec);
     scene.ClearDest(kBackground);
     scene.ClearDamage();
-}
-
-std::vector<uint32_t> Pixels(const CSpoolGrid& grid) {
-    std::vector<uint32_t> out;
-    for (uint32_t y = 0; y < grid.height; ++y) {
-        const uint32_t* row = grid.PixelAt(0, static_cast<int32_t>(y));
-        out.insert(out.end(), row, row + grid.width);
-    }
-    return out;
 }
 
 // The text image the box scene composes: destW wide, kTextH rows.
@@ -466,15 +459,8 @@ TEST(BlurMoves, FramesMatchTheWholeTextForAnyTargetAndDestination) {
         tallest = std::max(tallest, step.destH);
         EXPECT_LE(anim->textImage->height, 2 * tallest);
         EXPECT_EQ(anim->textImage->width, 16u);
-        for (uint32_t k = 0; k < scene.Damage()->Count(); ++k) {
-            const CiRect r = (*scene.Damage())[k];
-            for (int32_t y = std::max(r.top, 0); y < std::min<int64_t>(r.bottom, step.destH); ++y) {
-                for (int32_t x = std::max(r.left, 0); x < std::min<int64_t>(r.right, step.destW);
-                     ++x) {
-                    screen[y * step.destW + x] = frame[y * step.destW + x];
-                }
-            }
-        }
+        fixture::RepaintInside(screen, frame, step.destW, step.destH, scene.Damage()->Data(),
+                               scene.Damage()->Count());
         EXPECT_TRUE(screen == frame);
     }
 }

@@ -21,33 +21,13 @@
 
 namespace {
 
+using fixture::Pixels;
+using fixture::RepaintInside;
 using fixture::Scene;
 
 constexpr uint32_t kBackground = 0xFF204060u;
 constexpr uint32_t kWidth = 56;
 constexpr uint32_t kHeight = 44;
-
-std::vector<uint32_t> Pixels(const CImage& image) {
-    std::vector<uint32_t> out;
-    for (uint32_t y = 0; y < image.height; ++y) {
-        const uint32_t* row = image.PixelAt(0, static_cast<int32_t>(y));
-        out.insert(out.end(), row, row + image.width);
-    }
-    return out;
-}
-
-// The host's screen, repainted from the frame inside the given rectangles.
-void Repaint(std::vector<uint32_t>& screen, const std::vector<uint32_t>& frame,
-             const CiRect* rects, uint32_t count) {
-    for (uint32_t k = 0; k < count; ++k) {
-        const CiRect& r = rects[k];
-        for (int32_t y = std::max(r.top, 0); y < std::min<int32_t>(r.bottom, kHeight); ++y) {
-            for (int32_t x = std::max(r.left, 0); x < std::min<int32_t>(r.right, kWidth); ++x) {
-                screen[static_cast<size_t>(y) * kWidth + x] = frame[static_cast<size_t>(y) * kWidth + x];
-            }
-        }
-    }
-}
 
 // A (y, x) pixel of the screen that differs from the frame, or "".
 std::string FirstStale(const std::vector<uint32_t>& screen, const std::vector<uint32_t>& frame) {
@@ -95,15 +75,16 @@ Play PlayFrames(const char* name, uint32_t k) {
     for (int f = 0; f < kFrames; ++f) {
         scene.ClearDest(kBackground);
         const uint32_t before = scene.Damage()->Count();
-        play.status[f] = anim->Render(scene.Dest(), static_cast<float>(f) / (kFrames - 1),
-                                      scene.Damage());
+        play.status[f] =
+            anim->Render(scene.Dest(), static_cast<float>(f) / (kFrames - 1), scene.Damage());
         play.rects[f] = scene.Damage()->Count() - before;
         const std::vector<uint32_t> frame = Pixels(*scene.Dest());
         if (f == 0) {
             screen = frame; // the host shows the first frame whole
             continue;
         }
-        Repaint(screen, frame, scene.Damage()->Data() + before, play.rects[f]);
+        RepaintInside(screen, frame, kWidth, kHeight, scene.Damage()->Data() + before,
+                      play.rects[f]);
         if (play.status[f] == kStatusOk) {
             EXPECT_EQ(FirstStale(screen, frame), "")
                 << name << ", resize " << k << " failing: stale pixel in frame " << f;
@@ -142,8 +123,8 @@ TEST_P(DamageListFailureTest, ALostRectangleFailsItsFrameAndIsReportedByTheNext)
         for (int f = 0; f < kFrames; ++f) {
             bool laterWhole = false;
             for (int later = f + 1; later < kFrames; ++later) {
-                laterWhole = laterWhole || (play.rects[later] == clean.rects[later] &&
-                                            clean.rects[later] > 0);
+                laterWhole = laterWhole ||
+                             (play.rects[later] == clean.rects[later] && clean.rects[later] > 0);
             }
             if (play.rects[f] < clean.rects[f] && laterWhole) {
                 ++lostFrames;

@@ -25,18 +25,10 @@
 
 namespace {
 
+using fixture::Pixels;
 using fixture::Scene;
 
 constexpr uint32_t kBackground = 0xFFFFFFFFu;
-
-std::vector<uint32_t> Pixels(const CImage& image) {
-    std::vector<uint32_t> out;
-    for (uint32_t y = 0; y < image.height; ++y) {
-        const uint32_t* row = image.PixelAt(0, static_cast<int32_t>(y));
-        out.insert(out.end(), row, row + image.width);
-    }
-    return out;
-}
 
 bool Inside(const CiRect& r, int32_t x, int32_t y) {
     return y >= r.top && y < r.bottom && x >= r.left && x < r.right;
