@@ -165,7 +165,8 @@ TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
     const V pitchWords = PitchWords<V>(src.pitch);
     const uint32_t lastColumn = (src.uMax + 1u) >> kFixedShift;
     if (job.b == 0) {
-        DrawLevelRows<V>(job, src, LevelRun{src, job.a, lastColumn, pitchWords});
+        DrawLevelRows<V>(job, src, LevelRun{src, job.a, lastColumn, pitchWords},
+                         TranslatedRun<V>(job.u, job.v, src.pitch));
         return;
     }
     AreaRows rows(job, src);

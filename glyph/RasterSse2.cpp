@@ -47,12 +47,12 @@ void DrawRows(const GlyphRows& job, const ScratchView& src) {
     }
     const V pitchWords = PitchWords<V>(src.pitch);
     if (job.b == 0) {
-        DrawLevelRows<V>(job, src,
-                         [&](uint32_t* dest, int32_t count, int32_t, int32_t, uint32_t u,
-                             uint32_t v) {
-                             DrawRun(dest, count, u, v, job.a, 0u, src.pixels, src.pitch,
-                                     pitchWords);
-                         });
+        DrawLevelRows<V>(
+            job, src,
+            [&](uint32_t* dest, int32_t count, int32_t, int32_t, uint32_t u, uint32_t v) {
+                DrawRun(dest, count, u, v, job.a, 0u, src.pixels, src.pitch, pitchWords);
+            },
+            TranslatedRun<V>(job.u, job.v, src.pitch));
         return;
     }
     AreaRows rows(job, src);
