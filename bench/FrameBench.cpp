@@ -49,7 +49,7 @@ struct FrameWorkload {
 void NoRows(const raster::GlyphRows&, const raster::ScratchView&) {}
 void NoCopy(const raster::ScratchFill&) {}
 void NoBlur(const raster::BlurRowParams&, uint32_t*, const uint32_t*, uint32_t, uint32_t) {}
-const raster::KernelSet kNullKernels{"null", NoRows, NoCopy, NoBlur};
+const raster::KernelSet kNullKernels{"null", NoRows, NoCopy, NoBlur, nullptr};
 
 uint64_t PixelsOfFrame(CAnimator* animator, CSpoolGrid* dest, float t, ReferenceLayout& layout) {
     return CountSampledPixels([&] {

@@ -29,7 +29,8 @@ const KernelSet& Avx2Kernels() { return ScalarKernels(); }
 #endif
 
 const KernelSet& ScalarKernels() {
-    static const KernelSet set{"scalar", DrawRowsScalar, FillScratchScalar, BlurRowReference};
+    static const KernelSet set{"scalar", DrawRowsScalar, FillScratchScalar, BlurRowReference,
+                               nullptr};
     return set;
 }
 

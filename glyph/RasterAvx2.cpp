@@ -155,7 +155,65 @@ struct LevelRun {
     }
 };
 
+// The quads of eight consecutive scratch pixels from the two rows: each
+// alpha shifted to its byte and the four put together by blends, which
+// need no mask. The colour bits of top[0 .. 7] are told into *differ.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void FillQuadLanes(uint32_t* out, const uint32_t* top,
+                                                    const uint32_t* bottom, V colour, V* differ) {
+    const V p00 = LoadU(V(), top);
+    *differ = Or(*differ, Xor(p00, colour));
+    // [a00, a01, 0, 0] and [., ., a10, a11].
+    const V upper = _mm256_blendv_epi8(Shr32<kAlphaShift>(p00), Shr32<16>(LoadU(V(), top + 1)),
+                                       Set32(V(), kByte1));
+    const V lower = _mm256_blendv_epi8(Shr32<8>(LoadU(V(), bottom)), LoadU(V(), bottom + 1),
+                                       Set32(V(), kOpaque));
+    StoreU(out, _mm256_blend_epi16(upper, lower, 0xAA));
+}
+
 } // namespace
+
+// Row by row; the colour bits of every row but the last are told from
+// the quads' top left pixels and those of each row's last pixel, the last
+// row's from its own pixels.
+TEXTFX_AVX2 bool FillQuads(const QuadFill& job, uint32_t* colour) {
+    const uint32_t columns = job.width - 1;
+    if (columns < 8) {
+        return FillQuadsReference(job, colour);
+    }
+    const uint32_t common = job.scratch[0] & kColourMask;
+    const V wanted = Set32(V(), common);
+    const V colourMask = Set32(V(), kColourMask);
+    uint32_t lastColumn = 0;
+    for (uint32_t r = 0; r + 1 < job.height; ++r) {
+        const uint32_t* top = QuadSourceRow(job, r);
+        const uint32_t* bottom = QuadSourceRow(job, r + 1);
+        uint32_t* out = QuadRow(job, r);
+        V differ = Zero(V());
+        uint32_t k = 0;
+        for (; k + 8 <= columns; k += 8) {
+            FillQuadLanes(out + k, top + k, bottom + k, wanted, &differ);
+        }
+        if (k < columns) {
+            const uint32_t at = columns - 8;
+            FillQuadLanes(out + at, top + at, bottom + at, wanted, &differ);
+        }
+        lastColumn |= top[columns] ^ common;
+        // A glyph of several colours is told at its first row that has one
+        // more.
+        if (!None(And(differ, colourMask)) || (lastColumn & kColourMask) != 0) {
+            return false;
+        }
+    }
+    const uint32_t* bottom = QuadSourceRow(job, job.height - 1);
+    for (uint32_t k = 0; k < job.width; ++k) {
+        lastColumn |= bottom[k] ^ common;
+    }
+    if ((lastColumn & kColourMask) != 0) {
+        return false;
+    }
+    *colour = common;
+    return true;
+}
 
 TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
     if (!VectorAddressable(src)) {
@@ -186,7 +244,8 @@ bool Avx2Supported() {
 }
 
 const KernelSet& Avx2Kernels() {
-    static const KernelSet set{"avx2", avx2::DrawRows, avx2::FillScratch, avx2::BlurRow};
+    static const KernelSet set{"avx2", avx2::DrawRows, avx2::FillScratch, avx2::BlurRow,
+                               avx2::FillQuads};
     return set;
 }
 

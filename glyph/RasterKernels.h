@@ -23,6 +23,8 @@ namespace raster {
 
 using DrawRowsFn = void (*)(const GlyphRows& job, const ScratchView& src);
 using FillScratchFn = void (*)(const ScratchFill& job);
+// FillQuadsReference's contract.
+using FillQuadsFn = bool (*)(const QuadFill& job, uint32_t* colour);
 using BlurRowFn = void (*)(const BlurRowParams& k, uint32_t* dest, const uint32_t* source,
                            uint32_t count, uint32_t outCount);
 
@@ -31,6 +33,9 @@ struct KernelSet {
     DrawRowsFn drawRows;
     FillScratchFn fillScratch;
     BlurRowFn blurRow;
+    // Builds the plane of alpha quads that drawRows reads for a glyph of
+    // one colour; null in a set that samples the scratch image alone.
+    FillQuadsFn fillQuads;
 };
 
 // The set every draw and blur uses: the widest the machine runs, unless a

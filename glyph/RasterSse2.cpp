@@ -69,7 +69,7 @@ void FillScratch(const ScratchFill& job) { FillScratchLanes<V>(job); }
 bool Sse2Supported() { return true; }
 
 const KernelSet& Sse2Kernels() {
-    static const KernelSet set{"sse2", sse2::DrawRows, sse2::FillScratch, sse2::BlurRow};
+    static const KernelSet set{"sse2", sse2::DrawRows, sse2::FillScratch, sse2::BlurRow, nullptr};
     return set;
 }
 
