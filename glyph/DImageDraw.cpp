@@ -371,7 +371,7 @@ int32_t CDImage::BuildScratch() {
 // colours need to agree: no point outside it is sampled.
 void CDImage::BuildQuads(const CNavigator& scratchNav) {
     quadsReady = false;
-    const raster::FillQuadsFn fill = raster::Kernels().fillQuads;
+    const raster::FillQuadsFn fill = raster::QuadFiller();
     if (fill == nullptr || empty || severalColours) {
         return;
     }

@@ -38,6 +38,11 @@ const KernelSet& Kernels() { return chosen != nullptr ? *chosen : *Automatic(); 
 
 void UseKernelSet(const KernelSet* set) { chosen = set; }
 
+FillQuadsFn QuadFiller() {
+    const FillQuadsFn own = Kernels().fillQuads;
+    return own != nullptr ? own : Automatic()->fillQuads;
+}
+
 int AvailableKernelSets(const KernelSet** out, int max) {
     int n = 0;
     if (n < max) {

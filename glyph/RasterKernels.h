@@ -46,6 +46,12 @@ const KernelSet& Kernels();
 int AvailableKernelSets(const KernelSet** out, int max);
 // Makes set the one Kernels() returns; null goes back to the automatic choice.
 void UseKernelSet(const KernelSet* set);
+// The plane fill for the glyphs built now: that of Kernels(), or where it has
+// none, that of the automatic choice. So whether a glyph gets a plane, and
+// the engine allocations that takes, depends on the machine and not on
+// which of its sets a test chose; a set that does not read planes draws
+// the same pixels without.
+FillQuadsFn QuadFiller();
 
 // The variants, for the dispatcher and the equivalence test. A variant's
 // Supported() tells whether the machine (and the operating system) runs it.

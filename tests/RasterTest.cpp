@@ -833,8 +833,49 @@ TEST(RasterTest, OneColourGlyphsDrawTheSameWhenTheirPlaneCannotBeMade) {
             EXPECT_EQ(FirstDifference(scene.Dest(), want), -1);
         }
     }
-    if (raster::Kernels().fillQuads != nullptr) {
+    if (raster::QuadFiller() != nullptr) {
         // The plane's object, its engine record and its pixels.
         EXPECT_EQ(survived, 3);
+    }
+}
+
+// What a draw asks of the engine depends on the machine, not on the kernel
+// set a test chose: a failure injected at the n-th allocation hits the same
+// object whichever set draws. Glyphs of one colour and of several, built,
+// faded (rebuilt) and given a new image.
+TEST(RasterTest, EngineRequestsOfADrawDoNotDependOnTheKernelSet) {
+    const raster::KernelSet* sets[8];
+    const int n = raster::AvailableKernelSets(sets, 8);
+    Pixels several = OneColourDiscInAMargin(30, 26, 2, 0x00C08040u);
+    several.at(15, 13) ^= 0x00000100u;
+    const Pixels glyphs[] = {OneColourDiscInAMargin(30, 26, 2, 0x00C08040u), several};
+    for (const Pixels& g : glyphs) {
+        uint32_t wantAllocations = 0, wantResizes = 0;
+        for (int k = 0; k < n; ++k) {
+            SCOPED_TRACE(sets[k]->name);
+            raster::UseKernelSet(sets[k]);
+            Scene scene(g, 64, 48, 0xFF204060u);
+            CImage* other = ToImage(OneColourDiscInAMargin(20, 34, 3, 0x00102030u));
+            scene.Pose(1.0f, 1.1f, 0.4f, 31.4f, 22.6f);
+            HostFaults::Reset();
+            EXPECT_EQ(scene.Draw(), 0);
+            scene.glyph.SetOpacity(0.5f, 0);
+            EXPECT_EQ(scene.Draw(), 0);
+            scene.glyph.SetImage(other, 0, false, 0);
+            EXPECT_EQ(scene.Draw(), 0);
+            const uint32_t allocations = HostFaults::Allocations();
+            const uint32_t resizes = HostFaults::Resizes();
+            HostFaults::Reset();
+            scene.glyph.SetImage(scene.glyphImage, 0, false, 0);
+            delete other;
+            raster::UseKernelSet(nullptr);
+            if (k == 0) {
+                wantAllocations = allocations;
+                wantResizes = resizes;
+                continue;
+            }
+            EXPECT_EQ(allocations, wantAllocations);
+            EXPECT_EQ(resizes, wantResizes);
+        }
     }
 }
