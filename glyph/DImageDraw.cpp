@@ -329,6 +329,9 @@ int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* 
 
 int32_t CDImage::BuildScratch() {
     pixelsDirty = 0;
+    // Until BuildQuads: a step that fails below may have left the scratch
+    // image changed.
+    quadsReady = false;
     if (scratch == nullptr) {
         CAppl* appl = CAppl::Appl();
         if (appl == nullptr) {
@@ -370,7 +373,6 @@ int32_t CDImage::BuildScratch() {
 // The plane covers the window the rows sample (WindowOf), and only its
 // colours need to agree: no point outside it is sampled.
 void CDImage::BuildQuads(const CNavigator& scratchNav) {
-    quadsReady = false;
     const raster::FillQuadsFn fill = raster::QuadFiller();
     if (fill == nullptr || empty || severalColours) {
         return;
