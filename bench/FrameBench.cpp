@@ -11,7 +11,7 @@
 //   null  (where the kernels sit behind the kernel-set interface) draws
 //         into the real destination with kernels that do nothing: the
 //         whole frame except the per-pixel loops themselves (glyph rows,
-//         opacity copies, blur rows).
+//         opacity copies, planes of alpha quads, blur rows).
 // null / full (else bare / full) is the share of a frame spent outside the
 // pixel loops. The full runs also report Mpx, the pixels sampled per frame,
 // counted once before timing.
@@ -49,7 +49,9 @@ struct FrameWorkload {
 void NoRows(const raster::GlyphRows&, const raster::ScratchView&) {}
 void NoCopy(const raster::ScratchFill&) {}
 void NoBlur(const raster::BlurRowParams&, uint32_t*, const uint32_t*, uint32_t, uint32_t) {}
-const raster::KernelSet kNullKernels{"null", NoRows, NoCopy, NoBlur};
+// "Several colours": the glyph gets no plane of quads and stops asking.
+bool NoQuads(const raster::QuadFill&, uint32_t*) { return false; }
+const raster::KernelSet kNullKernels{"null", NoRows, NoCopy, NoBlur, NoQuads};
 
 uint64_t PixelsOfFrame(CAnimator* animator, CSpoolGrid* dest, float t, ReferenceLayout& layout) {
     return CountSampledPixels([&] {

@@ -210,7 +210,7 @@ void CountBlur(const raster::BlurRowParams& k, uint32_t* dest, const uint32_t* s
     counted += outCount;
     countedSet->blurRow(k, dest, source, count, outCount);
 }
-const raster::KernelSet kCountingKernels{"counting", CountRows, CountCopy, CountBlur};
+const raster::KernelSet kCountingKernels{"counting", CountRows, CountCopy, CountBlur, nullptr};
 
 } // namespace
 

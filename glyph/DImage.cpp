@@ -96,6 +96,8 @@ CDImage::CDImage() = default;
 CDImage::~CDImage() {
     delete scratch;
     scratch = nullptr;
+    delete quads;
+    quads = nullptr;
 }
 
 int32_t CDImage::SetImage(CSpoolGrid* img, uint8_t /*tag*/, bool deletePrevious,
@@ -108,6 +110,7 @@ int32_t CDImage::SetImage(CSpoolGrid* img, uint8_t /*tag*/, bool deletePrevious,
     }
     image = img;
     pixelsDirty = 1;
+    severalColours = false;
     DetectEmpty();
     MeasureExtents(); // a failed scan leaves bounds that cover everything; the draw stays safe
     return kStatusOk;

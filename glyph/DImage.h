@@ -108,7 +108,22 @@ private:
     int32_t MeasureExtents();
     int32_t BuildScratch();
     void CopyWithOpacity(const CNavigator& glyph, const CNavigator& scratchNav) const;
+    void BuildQuads(const CNavigator& scratchNav);
     int32_t DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch);
+
+    // The plane of alpha quads of the part of the scratch image the rows
+    // sample, from scratch pixel (quadRow, quadColumn), where that part is of
+    // one colour: the widest kernels sample it instead (raster::QuadFill).
+    // Valid only while quadsReady, rebuilt with the scratch image. Not made
+    // for a glyph found to have several colours until its image changes,
+    // nor where the kernels do not read it; a draw without it gives the
+    // same pixels.
+    CImage* quads = nullptr;
+    int32_t quadRow = 0;
+    int32_t quadColumn = 0;
+    uint32_t quadColour = 0;
+    bool quadsReady = false;
+    bool severalColours = false;
 
     // Side by side, in the order they are read, to keep the object's lines few.
     mutable bool shapeValid = false;

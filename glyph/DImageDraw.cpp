@@ -16,26 +16,18 @@
 
 namespace {
 
-// Deletes the image a pointer variable holds unless disarmed, and clears the
-// variable, so that a half-made scratch image never outlives a failed step.
-template <typename T> class CDeleter : public CBaseObject {
-public:
-    explicit CDeleter(T* variable) : target(variable) {}
-    ~CDeleter() override {
-        if (armed && *target != nullptr) {
-            delete *target;
-            *target = nullptr;
-        }
+// A new engine image for the scratch image or the plane, or null; the
+// caller sizes it.
+CImage* NewPixelImage(CAppl* appl) {
+    CImage* made = new CImage(CImCreation(appl->spoolSys, 0, 0),
+                              CImParms(0, CImResRef(kCImageResType, 0, 1), CSmRef(-1, -1),
+                                       CImage::StorageP, CSpoolSys::SSCFProc, 0x3fffffff));
+    if (made != nullptr && (!made->ready || !CSpoolMem::IsValid(made))) {
+        delete made;
+        return nullptr;
     }
-    void Disarm() { armed = false; }
-
-    CDeleter(const CDeleter&) = delete;
-    CDeleter& operator=(const CDeleter&) = delete;
-
-private:
-    T* target;
-    bool armed = true;
-};
+    return made;
+}
 
 // Origin members are host values of any size; moving one by a pixel must
 // not overflow.
@@ -337,22 +329,18 @@ int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* 
 
 int32_t CDImage::BuildScratch() {
     pixelsDirty = 0;
+    // Until BuildQuads: a step that fails below may have left the scratch
+    // image changed.
+    quadsReady = false;
     if (scratch == nullptr) {
         CAppl* appl = CAppl::Appl();
         if (appl == nullptr) {
             return kStatusImageFailure;
         }
-        CDeleter<CImage*> guard(&scratch);
-        scratch = new CImage(CImCreation(appl->spoolSys, 0, 0),
-                             CImParms(0, CImResRef(kCImageResType, 0, 1), CSmRef(-1, -1),
-                                      CImage::StorageP, CSpoolSys::SSCFProc, 0x3fffffff));
+        scratch = NewPixelImage(appl);
         if (scratch == nullptr) {
             return kStatusImageFailure;
         }
-        if (!scratch->ready || !CSpoolMem::IsValid(scratch)) {
-            return kStatusImageFailure; // the guard deletes it
-        }
-        guard.Disarm();
     }
     // A rebuild for a new opacity keeps the size: resizing would only trade
     // the pixel storage for a fresh block of the same size, once per glyph
@@ -378,7 +366,48 @@ int32_t CDImage::BuildScratch() {
         return kStatusImageFailure;
     }
     CopyWithOpacity(glyphNav, scratchNav);
+    BuildQuads(scratchNav);
     return kStatusOk;
+}
+
+// The plane covers the window the rows sample (WindowOf), and only its
+// colours need to agree: no point outside it is sampled.
+void CDImage::BuildQuads(const CNavigator& scratchNav) {
+    const raster::FillQuadsFn fill = raster::QuadFiller();
+    if (fill == nullptr || empty || severalColours) {
+        return;
+    }
+    // At least 3 by 3 scratch pixels: a plane of at least 2 by 2.
+    const VisibleWindow window = WindowOf(*this, scratchNav);
+    const uint32_t w = static_cast<uint32_t>(window.lastColumn);
+    const uint32_t h = static_cast<uint32_t>(window.lastRow);
+    if (quads == nullptr) {
+        CAppl* appl = CAppl::Appl();
+        quads = appl != nullptr ? NewPixelImage(appl) : nullptr;
+        if (quads == nullptr) {
+            return; // drawn from the scratch image
+        }
+    }
+    // Kept at its size across rebuilds, as the scratch image is.
+    const bool sized = quads->HasPixels() && quads->width == w && quads->height == h;
+    if (!sized && quads->Resize(w, h, 0, 0, 0) != kStatusOk) {
+        return;
+    }
+    const raster::QuadFill job{PixelRow(scratchNav, window.row) + window.column,
+                               static_cast<ptrdiff_t>(scratchNav.pitch),
+                               reinterpret_cast<uint32_t*>(quads->pixels),
+                               static_cast<ptrdiff_t>(quads->pitch),
+                               w + 1,
+                               h + 1};
+    if (fill(job, &quadColour)) {
+        quadsReady = true;
+        quadRow = window.row;
+        quadColumn = window.column;
+        return;
+    }
+    severalColours = true;
+    delete quads;
+    quads = nullptr;
 }
 
 void CDImage::CopyWithOpacity(const CNavigator& glyph, const CNavigator& scratchNav) const {
@@ -446,12 +475,21 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch) {
         RotationCosSin(&cosTheta, &sinTheta);
         if (navigable && InverseMap(*this, cosTheta, sinTheta, &map)) {
             const VisibleWindow window = WindowOf(*this, scratchNav);
-            const raster::ScratchView view{
+            raster::ScratchView view{
                 scratchNav.first + static_cast<ptrdiff_t>(window.row) * scratchNav.pitch +
                     static_cast<ptrdiff_t>(window.column) * 4,
                 static_cast<ptrdiff_t>(scratchNav.pitch),
                 static_cast<uint32_t>(window.lastColumn) * raster::kFixedOne - 1u,
                 static_cast<uint32_t>(window.lastRow) * raster::kFixedOne - 1u};
+            // The plane of the same window (the extents are public members).
+            if (quadsReady && quads != nullptr && quads->HasPixels() && quadRow == window.row &&
+                quadColumn == window.column &&
+                quads->width == static_cast<uint32_t>(window.lastColumn) &&
+                quads->height == static_cast<uint32_t>(window.lastRow)) {
+                view.quads = quads->pixels;
+                view.quadPitch = quads->pitch;
+                view.colour = quadColour;
+            }
             // Everything below is modulo 2^32, as the stepping is defined.
             const uint32_t a = static_cast<uint32_t>(map.a);
             const uint32_t b = static_cast<uint32_t>(map.b);

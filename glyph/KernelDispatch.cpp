@@ -29,13 +29,19 @@ const KernelSet& Avx2Kernels() { return ScalarKernels(); }
 #endif
 
 const KernelSet& ScalarKernels() {
-    static const KernelSet set{"scalar", DrawRowsScalar, FillScratchScalar, BlurRowReference};
+    static const KernelSet set{"scalar", DrawRowsScalar, FillScratchScalar, BlurRowReference,
+                               nullptr};
     return set;
 }
 
 const KernelSet& Kernels() { return chosen != nullptr ? *chosen : *Automatic(); }
 
 void UseKernelSet(const KernelSet* set) { chosen = set; }
+
+FillQuadsFn QuadFiller() {
+    const FillQuadsFn own = Kernels().fillQuads;
+    return own != nullptr ? own : Automatic()->fillQuads;
+}
 
 int AvailableKernelSets(const KernelSet** out, int max) {
     int n = 0;

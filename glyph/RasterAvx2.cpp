@@ -10,6 +10,8 @@
 #include "glyph/x86/Kernels.h"
 #include "glyph/x86/Vec.h"
 
+#include <cstring>
+
 namespace raster {
 namespace avx2 {
 namespace {
@@ -155,9 +157,329 @@ struct LevelRun {
     }
 };
 
+// ---------------------------------------------------------------------------
+// Glyphs of one colour, sampled from their plane of alpha quads
+// (FillQuadsReference): one word per point instead of four pixels, the
+// alpha alone lerped, the colour one constant per glyph. The same pixels
+// as the kernels above.
+
+// The glyph's colour, split as the blend takes it.
+struct QuadColour {
+    V even;  // bytes 0 and 2, one per 16-bit word
+    V odd;   // byte 1 in the low word
+    V solid; // the opaque sample
+};
+
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE QuadColour QuadColourOf(uint32_t colour) {
+    return QuadColour{Set32(V(), colour & kEvenBytes), Set32(V(), (colour >> 8) & 0xFFu),
+                      Set32(V(), colour | kOpaque)};
+}
+
+// Each lane's low word in both of its words: one shuffle.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V BothWords(V w) {
+    return _mm256_shuffle_epi8(w, _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12,
+                                                   13, 0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13,
+                                                   12, 13));
+}
+
+// 128 fx in both words of each lane, fx the horizontal weight of u.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V HorizontalWeight(V uu) {
+    return BothWords(And(Shr32<1>(uu), Set32(V(), 0xFFu << (kWeightShift - 1))));
+}
+
+// (256 - fy, fy) in the low and high word of each lane, fy the vertical
+// weight of v.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V VerticalWeights(V vv) {
+    const V fy = WeightOf(vv);
+    return Add32(Sub32(Set32(V(), 256u), fy), Shl32<16>(fy));
+}
+
+// The alpha of each lane's one-colour sample, in 0..255: the lerps along
+// the top and the bottom row at once (left alphas in the even bytes, right
+// ones in the odd bytes), rounding down, then the lerp between them as one
+// multiply-add of (top, bottom) with (256 - fy, fy), 256 top +
+// (bottom - top) fy, exact and not negative.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V QuadAlpha(V q, V wx7, V wy) {
+    const V left = And(q, Set32(V(), kEvenBytes));
+    const V right = Shr16<8>(q);
+    return Shr32<8>(MulAdd16(LerpDown(left, right, wx7), wy));
+}
+
+// BlendPixel of the samples of colour c and per-lane alpha over dest, in
+// the lanes set in draw (a part of lanes); the other lanes keep their
+// pixels. Per colour byte d + floor((s - d) a / 256), with an opaque
+// sample's a taken as 256, which gives s itself; byte 3 is 255 for an
+// opaque sample and 0 for any other.
+template <Span kSpan>
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void BlendQuadSamples(uint32_t* dest, V alpha, V draw, V lanes,
+                                                       const QuadColour& c) {
+    const V evenMask = Set32(V(), kEvenBytes);
+    V d;
+    if constexpr (kSpan == Span::kMasked) {
+        d = MaskLoad(dest, lanes);
+    } else {
+        d = LoadU(V(), dest);
+    }
+    const V opaque = Eq32(alpha, Set32(V(), 0xFFu));
+    const V weight = BothWords(Sub32(alpha, opaque));
+    // Modulo 2^16: bits 8-15 of the product are the floor of its 256th
+    // modulo 256, and d plus that, modulo 256, is the result.
+    const V dEven = And(d, evenMask);
+    const V dOdd = Shr16<8>(d);
+    const V e = And(Add16(dEven, Shr16<8>(Mul16(Sub16(c.even, dEven), weight))), evenMask);
+    const V o = Shl16<8>(Add16(dOdd, Shr16<8>(Mul16(Sub16(c.odd, dOdd), weight))));
+    const V out = Or(Or(e, And(o, Set32(V(), kByte1))), And(opaque, Set32(V(), kOpaque)));
+    const V result = Select(draw, out, d);
+    if constexpr (kSpan == Span::kMasked) {
+        MaskStore(dest, lanes, result);
+    } else {
+        StoreU(dest, result);
+    }
+}
+
+// SampleAndBlend of the quads q, lane by lane, in the lanes set in lanes.
+// kMostlyOpaque: registers of only opaque neighbourhoods come in runs (the
+// inside of a stroke drawn level), worth a test that stores the colour.
+template <Span kSpan, bool kMostlyOpaque>
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void QuadSampleBlend(uint32_t* dest, V q, V wx7, V wy, V lanes,
+                                                      const QuadColour& c) {
+    const V draw = AndNot(Eq32(q, Zero(V())), lanes);
+    if (None(draw)) {
+        return;
+    }
+    if (kMostlyOpaque && Covers(Eq32(q, Set32(V(), 0xFFFFFFFFu)), lanes)) {
+        if constexpr (kSpan == Span::kWithin) {
+            StoreU(dest, Select(lanes, c.solid, LoadU(V(), dest)));
+        } else if constexpr (kSpan == Span::kMasked) {
+            MaskStore(dest, lanes, c.solid);
+        } else {
+            StoreU(dest, c.solid);
+        }
+        return;
+    }
+    BlendQuadSamples<kSpan>(dest, QuadAlpha(q, wx7, wy), draw, lanes, c);
+}
+
+// One quad in every lane: a broadcast load.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V QuadWord(const uint8_t* at) {
+    uint32_t w;
+    std::memcpy(&w, at, sizeof w);
+    return _mm256_set1_epi32(static_cast<int>(w));
+}
+
+// The quads at eight byte offsets: a broadcast load each, which needs no
+// shuffle unit, and seven blends.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V GatherQuads(const uint8_t* quads, V offsets) {
+    const LaneOffsets lanes = OffsetsOf(offsets);
+    const size_t* const offset = lanes.at;
+    const uint8_t* const q = quads;
+    const V w01 = _mm256_blend_epi32(QuadWord(q + offset[0]), QuadWord(q + offset[1]), 0x02);
+    const V w23 = _mm256_blend_epi32(QuadWord(q + offset[2]), QuadWord(q + offset[3]), 0x08);
+    const V w45 = _mm256_blend_epi32(QuadWord(q + offset[4]), QuadWord(q + offset[5]), 0x20);
+    const V w67 = _mm256_blend_epi32(QuadWord(q + offset[6]), QuadWord(q + offset[7]), 0x80);
+    return _mm256_blend_epi32(_mm256_blend_epi32(w01, w23, 0x0C),
+                              _mm256_blend_epi32(w45, w67, 0xC0), 0xF0);
+}
+
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V GatherQuadsAt(const uint8_t* quads, V uu, V vv, V pitchWords) {
+    return GatherQuads(quads, PixelOffsets(uu, vv, pitchWords));
+}
+
+// DrawRun on the plane: the same registers, tails and windows, each lane
+// reading one quad.
+template <bool kLevel>
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void
+DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u, uint32_t v,
+            uint32_t du, uint32_t dv, const uint8_t* quads, ptrdiff_t pitch, uint32_t lastColumn,
+            V pitchWords, const QuadColour& c) {
+    const V all = Set32(V(), 0xFFFFFFFFu);
+    int32_t i = 0;
+    V uu = Lanes(V(), u, du);
+    V vv = Lanes(V(), v, dv);
+    const V stepU = Set32(V(), 8u * du);
+    const V stepV = Set32(V(), 8u * dv);
+    const bool level = kLevel && dv == 0 && static_cast<int32_t>(du) > 0 && du <= kFixedOne;
+    const bool halved = kLevel && dv == 0 && du > kFixedOne && du <= 2u * kFixedOne;
+    const uint8_t* row = quads + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch;
+    for (; i + 8 <= count; i += 8) {
+        const uint32_t column = (u + static_cast<uint32_t>(i) * du) >> kFixedShift;
+        V q;
+        if (level && column + 8 <= lastColumn) {
+            const V index = Sub32(Shr32<kFixedShift>(uu), Set32(V(), column));
+            q = _mm256_permutevar8x32_epi32(LoadU(V(), row + 4 * static_cast<size_t>(column)),
+                                            index);
+        } else if (halved && column + 16 <= lastColumn) {
+            const V index = Sub32(Shr32<kFixedShift>(uu), Set32(V(), column));
+            q = TwoRegisters(row + 4 * static_cast<size_t>(column), index,
+                             Gt32(index, Set32(V(), 7u)));
+        } else {
+            q = GatherQuadsAt(quads, uu, vv, pitchWords);
+        }
+        QuadSampleBlend<Span::kWhole, kLevel>(dest + i, q, HorizontalWeight(uu),
+                                              VerticalWeights(vv), all, c);
+        uu = Add32(uu, stepU);
+        vv = Add32(vv, stepV);
+    }
+    const int32_t rest = count - i;
+    if (rest > 0 && count >= 8) {
+        // The run's last eight points, as DrawRun takes them.
+        const uint32_t back = static_cast<uint32_t>(8 - rest);
+        const V lanes = Gt32(Lanes(V(), 0u, 1u), Set32(V(), back - 1u));
+        const V tu = Sub32(uu, Set32(V(), back * du));
+        const V tv = Sub32(vv, Set32(V(), back * dv));
+        QuadSampleBlend<Span::kWithin, false>(dest + count - 8,
+                                              GatherQuadsAt(quads, tu, tv, pitchWords),
+                                              HorizontalWeight(tu), VerticalWeights(tv), lanes, c);
+    } else if (rest > 0 && before + count + after >= 8) {
+        // A run shorter than eight in a window of its row, as DrawRun takes it.
+        const int32_t first = count - 8 > -before ? count - 8 : -before;
+        const V index = Add32(Lanes(V(), 0u, 1u), Set32(V(), static_cast<uint32_t>(first)));
+        const V lanes = And(Gt32(index, Set32(V(), static_cast<uint32_t>(i - 1))),
+                            Gt32(Set32(V(), static_cast<uint32_t>(count)), index));
+        const uint32_t k = static_cast<uint32_t>(first);
+        const V tu = Select(lanes, Lanes(V(), u + k * du, du), Set32(V(), u));
+        const V tv = Select(lanes, Lanes(V(), v + k * dv, dv), Set32(V(), v));
+        QuadSampleBlend<Span::kWithin, false>(dest + first,
+                                              GatherQuadsAt(quads, tu, tv, pitchWords),
+                                              HorizontalWeight(tu), VerticalWeights(tv), lanes, c);
+    } else if (rest > 0) {
+        // An area narrower than eight: masked, the other lanes at the last point.
+        const uint32_t k = static_cast<uint32_t>(i);
+        const uint32_t lastU = u + static_cast<uint32_t>(count - 1) * du;
+        const uint32_t lastV = v + static_cast<uint32_t>(count - 1) * dv;
+        const V valid = FirstLanes(V(), rest);
+        const V tu = Select(valid, Lanes(V(), u + k * du, du), Set32(V(), lastU));
+        const V tv = Select(valid, Lanes(V(), v + k * dv, dv), Set32(V(), lastV));
+        QuadSampleBlend<Span::kMasked, false>(dest + i, GatherQuadsAt(quads, tu, tv, pitchWords),
+                                              HorizontalWeight(tu), VerticalWeights(tv), valid, c);
+    }
+}
+
+// DrawQuadRun for the rows of a glyph that is not rotated.
+struct QuadLevelRun {
+    const ScratchView& plane;
+    uint32_t du;
+    uint32_t lastColumn;
+    V pitchWords;
+    const QuadColour& colour;
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count, int32_t before,
+                                                     int32_t after, uint32_t u, uint32_t v) const {
+        DrawQuadRun<true>(dest, count, before, after, u, v, du, 0u, plane.pixels, plane.pitch,
+                          lastColumn, pitchWords, colour);
+    }
+};
+
+// A translated run of at least eight points: eight quads in one load, the
+// weights the same for every point.
+struct QuadTranslatedRun {
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE QuadTranslatedRun(uint32_t u, uint32_t v, const QuadColour& c)
+        : wx7(HorizontalWeight(Set32(V(), u))), wy(VerticalWeights(Set32(V(), v))), colour(c) {}
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count,
+                                                     const uint8_t* row) const {
+        const V all = Set32(V(), 0xFFFFFFFFu);
+        int32_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            QuadSampleBlend<Span::kWhole, true>(dest + i, LoadU(V(), row + 4 * i), wx7, wy, all,
+                                                colour);
+        }
+        if (i < count) {
+            const int32_t first = count - 8;
+            const V lanes = Gt32(Lanes(V(), static_cast<uint32_t>(first), 1u),
+                                 Set32(V(), static_cast<uint32_t>(i - 1)));
+            QuadSampleBlend<Span::kWithin, true>(dest + first, LoadU(V(), row + 4 * first), wx7, wy,
+                                                 lanes, colour);
+        }
+    }
+    V wx7, wy;
+    const QuadColour& colour;
+};
+
+// Every row of a glyph drawn from its plane of quads (plane: the view of
+// the scratch image with the plane's words and pitch).
+TEXTFX_AVX2 void DrawQuadRows(const GlyphRows& job, const ScratchView& plane, const QuadColour& c) {
+    const V pitchWords = PitchWords<V>(plane.pitch);
+    const uint32_t lastColumn = (plane.uMax + 1u) >> kFixedShift;
+    if (job.b == 0) {
+        DrawLevelRows<V>(job, plane, QuadLevelRun{plane, job.a, lastColumn, pitchWords, c},
+                         QuadTranslatedRun(job.u, job.v, c));
+        return;
+    }
+    AreaRows rows(job, plane);
+    while (rows.Next()) {
+        DrawQuadRun<false>(rows.Dest(), rows.Count(), rows.Before(), rows.After(), rows.U(),
+                           rows.V(), rows.Du(), rows.Dv(), plane.pixels, plane.pitch, lastColumn,
+                           pitchWords, c);
+    }
+}
+
+// The quads of eight consecutive scratch pixels from the two rows: each
+// alpha shifted to its byte and the four put together by blends, which
+// need no mask. The colour bits of top[0 .. 7] are told into *differ.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void FillQuadLanes(uint32_t* out, const uint32_t* top,
+                                                    const uint32_t* bottom, V colour, V* differ) {
+    const V p00 = LoadU(V(), top);
+    *differ = Or(*differ, Xor(p00, colour));
+    // [a00, a01, 0, 0] and [., ., a10, a11].
+    const V upper = _mm256_blendv_epi8(Shr32<kAlphaShift>(p00), Shr32<16>(LoadU(V(), top + 1)),
+                                       Set32(V(), kByte1));
+    const V lower = _mm256_blendv_epi8(Shr32<8>(LoadU(V(), bottom)), LoadU(V(), bottom + 1),
+                                       Set32(V(), kOpaque));
+    StoreU(out, _mm256_blend_epi16(upper, lower, 0xAA));
+}
+
 } // namespace
 
+// Row by row; the colour bits of every row but the last are told from
+// the quads' top left pixels and those of each row's last pixel, the last
+// row's from its own pixels.
+TEXTFX_AVX2 bool FillQuads(const QuadFill& job, uint32_t* colour) {
+    const uint32_t columns = job.width - 1;
+    if (columns < 8) {
+        return FillQuadsReference(job, colour);
+    }
+    const uint32_t common = job.scratch[0] & kColourMask;
+    const V wanted = Set32(V(), common);
+    const V colourMask = Set32(V(), kColourMask);
+    uint32_t lastColumn = 0;
+    for (uint32_t r = 0; r + 1 < job.height; ++r) {
+        const uint32_t* top = QuadSourceRow(job, r);
+        const uint32_t* bottom = QuadSourceRow(job, r + 1);
+        uint32_t* out = QuadRow(job, r);
+        V differ = Zero(V());
+        uint32_t k = 0;
+        for (; k + 8 <= columns; k += 8) {
+            FillQuadLanes(out + k, top + k, bottom + k, wanted, &differ);
+        }
+        if (k < columns) {
+            const uint32_t at = columns - 8;
+            FillQuadLanes(out + at, top + at, bottom + at, wanted, &differ);
+        }
+        lastColumn |= top[columns] ^ common;
+        // A glyph of several colours is told at its first row that has one
+        // more.
+        if (!None(And(differ, colourMask)) || (lastColumn & kColourMask) != 0) {
+            return false;
+        }
+    }
+    const uint32_t* bottom = QuadSourceRow(job, job.height - 1);
+    for (uint32_t k = 0; k < job.width; ++k) {
+        lastColumn |= bottom[k] ^ common;
+    }
+    if ((lastColumn & kColourMask) != 0) {
+        return false;
+    }
+    *colour = common;
+    return true;
+}
+
 TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
+    if (src.quads != nullptr) {
+        const ScratchView plane{src.quads, src.quadPitch, src.uMax, src.vMax};
+        if (VectorAddressable(plane)) {
+            DrawQuadRows(job, plane, QuadColourOf(src.colour));
+            return;
+        }
+    }
     if (!VectorAddressable(src)) {
         DrawRowsReference(job, src);
         return;
@@ -165,7 +487,8 @@ TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
     const V pitchWords = PitchWords<V>(src.pitch);
     const uint32_t lastColumn = (src.uMax + 1u) >> kFixedShift;
     if (job.b == 0) {
-        DrawLevelRows<V>(job, src, LevelRun{src, job.a, lastColumn, pitchWords});
+        DrawLevelRows<V>(job, src, LevelRun{src, job.a, lastColumn, pitchWords},
+                         TranslatedRun<V>(job.u, job.v, src.pitch));
         return;
     }
     AreaRows rows(job, src);
@@ -185,7 +508,8 @@ bool Avx2Supported() {
 }
 
 const KernelSet& Avx2Kernels() {
-    static const KernelSet set{"avx2", avx2::DrawRows, avx2::FillScratch, avx2::BlurRow};
+    static const KernelSet set{"avx2", avx2::DrawRows, avx2::FillScratch, avx2::BlurRow,
+                               avx2::FillQuads};
     return set;
 }
 

@@ -23,6 +23,8 @@ namespace raster {
 
 using DrawRowsFn = void (*)(const GlyphRows& job, const ScratchView& src);
 using FillScratchFn = void (*)(const ScratchFill& job);
+// FillQuadsReference's contract.
+using FillQuadsFn = bool (*)(const QuadFill& job, uint32_t* colour);
 using BlurRowFn = void (*)(const BlurRowParams& k, uint32_t* dest, const uint32_t* source,
                            uint32_t count, uint32_t outCount);
 
@@ -31,6 +33,9 @@ struct KernelSet {
     DrawRowsFn drawRows;
     FillScratchFn fillScratch;
     BlurRowFn blurRow;
+    // Builds the plane of alpha quads that drawRows reads for a glyph of
+    // one colour; null in a set that samples the scratch image alone.
+    FillQuadsFn fillQuads;
 };
 
 // The set every draw and blur uses: the widest the machine runs, unless a
@@ -41,6 +46,12 @@ const KernelSet& Kernels();
 int AvailableKernelSets(const KernelSet** out, int max);
 // Makes set the one Kernels() returns; null goes back to the automatic choice.
 void UseKernelSet(const KernelSet* set);
+// The plane fill for the glyphs built now: that of Kernels(), or where it has
+// none, that of the automatic choice. So whether a glyph gets a plane, and
+// the engine allocations that takes, depends on the machine and not on
+// which of its sets a test chose; a set that does not read planes draws
+// the same pixels without.
+FillQuadsFn QuadFiller();
 
 // The variants, for the dispatcher and the equivalence test. A variant's
 // Supported() tells whether the machine (and the operating system) runs it.

@@ -118,6 +118,62 @@ inline void FillScratchReference(const ScratchFill& job) {
     }
 }
 
+// The plane of alpha quads of a scratch image of width by height pixels
+// (both at least 2) whose pixels all have the same colour bits: quad
+// (r, c), for r < height - 1 and c < width - 1, holds the alphas of scratch
+// pixels (r, c), (r, c + 1), (r + 1, c) and (r + 1, c + 1) in bytes 0, 1, 2
+// and 3. The left column's alphas are the even bytes and the right one's
+// the odd bytes, so that both lerps along a row are one lerp of 16-bit
+// words. Then every sample is SampleBilinear's one-colour case (or an
+// identical neighbourhood, which it gives too) and needs only its quad.
+struct QuadFill {
+    const uint32_t* scratch; // scratch pixel (0, 0)
+    ptrdiff_t scratchPitch;  // bytes
+    uint32_t* quads;         // quad (0, 0)
+    ptrdiff_t quadPitch;     // bytes
+    uint32_t width;          // of the scratch image
+    uint32_t height;
+};
+
+inline const uint32_t* QuadSourceRow(const QuadFill& job, uint32_t r) {
+    return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(job.scratch) +
+                                             static_cast<ptrdiff_t>(r) * job.scratchPitch);
+}
+inline uint32_t* QuadRow(const QuadFill& job, uint32_t r) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(job.quads) +
+                                       static_cast<ptrdiff_t>(r) * job.quadPitch);
+}
+
+inline uint32_t QuadOf(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11) {
+    return (p00 >> kAlphaShift) | ((p01 >> 16) & 0x0000FF00u) | ((p10 >> 8) & 0x00FF0000u) |
+           (p11 & 0xFF000000u);
+}
+
+// True, with the common colour bits in *colour, when every pixel of the
+// scratch image has the same colour bits; then the plane is written. False
+// otherwise, the plane's words then unspecified.
+inline bool FillQuadsReference(const QuadFill& job, uint32_t* colour) {
+    const uint32_t c = job.scratch[0] & kColourMask;
+    for (uint32_t r = 0; r < job.height; ++r) {
+        const uint32_t* row = QuadSourceRow(job, r);
+        for (uint32_t k = 0; k < job.width; ++k) {
+            if ((row[k] & kColourMask) != c) {
+                return false;
+            }
+        }
+    }
+    for (uint32_t r = 0; r + 1 < job.height; ++r) {
+        const uint32_t* top = QuadSourceRow(job, r);
+        const uint32_t* bottom = QuadSourceRow(job, r + 1);
+        uint32_t* out = QuadRow(job, r);
+        for (uint32_t k = 0; k + 1 < job.width; ++k) {
+            out[k] = QuadOf(top[k], top[k + 1], bottom[k], bottom[k + 1]);
+        }
+    }
+    *colour = c;
+    return true;
+}
+
 // p + (q - p) * f / 256 on bytes 0 and 2 at once, rounded to nearest.
 inline uint32_t LerpPair(uint32_t p, uint32_t q, uint32_t f) {
     return (p + ((((q - p) * f) + kLerpRound) >> 8)) & kEvenBytes;

@@ -32,11 +32,20 @@ constexpr uint32_t kMaxScratchExtent = 32768u;
 // The bordered scratch image as the span loop reads it. A point (u, v) is
 // inside when u <= uMax and v <= vMax as unsigned values; then all four
 // neighbours of the sample lie within the pixels.
+//
+// A glyph whose scratch pixels all have one colour may come with its plane
+// of alpha quads (RasterReference.h, FillQuadsReference): word (r, c) holds
+// the four alphas of the neighbourhood at scratch pixel (r, c), quads points
+// at the word of pixels' pixel. Only the AVX2 kernels read it; every set
+// draws the same pixels from the scratch image alone.
 struct ScratchView {
     const uint8_t* pixels; // pixel (0, 0)
     ptrdiff_t pitch;       // bytes from one row to the next
     uint32_t uMax;         // last column * kFixedOne - 1
     uint32_t vMax;         // last row * kFixedOne - 1
+    const uint8_t* quads = nullptr; // null: no plane
+    ptrdiff_t quadPitch = 0;        // bytes
+    uint32_t colour = 0;            // the colour bits of every scratch pixel
 };
 
 // The pixels [first, end) of a destination row of count pixels that the row

@@ -47,12 +47,12 @@ void DrawRows(const GlyphRows& job, const ScratchView& src) {
     }
     const V pitchWords = PitchWords<V>(src.pitch);
     if (job.b == 0) {
-        DrawLevelRows<V>(job, src,
-                         [&](uint32_t* dest, int32_t count, int32_t, int32_t, uint32_t u,
-                             uint32_t v) {
-                             DrawRun(dest, count, u, v, job.a, 0u, src.pixels, src.pitch,
-                                     pitchWords);
-                         });
+        DrawLevelRows<V>(
+            job, src,
+            [&](uint32_t* dest, int32_t count, int32_t, int32_t, uint32_t u, uint32_t v) {
+                DrawRun(dest, count, u, v, job.a, 0u, src.pixels, src.pitch, pitchWords);
+            },
+            TranslatedRun<V>(job.u, job.v, src.pitch));
         return;
     }
     AreaRows rows(job, src);
@@ -69,7 +69,7 @@ void FillScratch(const ScratchFill& job) { FillScratchLanes<V>(job); }
 bool Sse2Supported() { return true; }
 
 const KernelSet& Sse2Kernels() {
-    static const KernelSet set{"sse2", sse2::DrawRows, sse2::FillScratch, sse2::BlurRow};
+    static const KernelSet set{"sse2", sse2::DrawRows, sse2::FillScratch, sse2::BlurRow, nullptr};
     return set;
 }
 

@@ -434,11 +434,41 @@ RowsCase RandomRowsCase(std::mt19937& rng) {
     return c;
 }
 
-void DrawCase(const RowsCase& c, raster::DrawRowsFn drawRows, std::vector<uint32_t>* dest) {
-    const raster::ScratchView view{reinterpret_cast<const uint8_t*>(c.scratch.px.data()),
-                                   static_cast<ptrdiff_t>(c.scratch.pitchPixels) * 4,
-                                   (c.scratch.width - 1) * raster::kFixedOne - 1u,
-                                   (c.scratch.height - 1) * raster::kFixedOne - 1u};
+// A plane of alpha quads built by a set, exactly as long as its last row
+// needs, its rows sometimes padded.
+struct Plane {
+    std::vector<uint32_t> words;
+    uint32_t pitchPixels = 0;
+    uint32_t colour = 0;
+};
+
+// The set's plane of c's scratch image; false when the set builds none or
+// finds several colours.
+bool BuildPlane(const Scratch& scratch, const KernelSet& set, uint32_t pad, Plane* plane) {
+    if (set.fillQuads == nullptr) {
+        return false;
+    }
+    plane->pitchPixels = scratch.width - 1 + pad;
+    plane->words.assign(static_cast<size_t>(scratch.height - 2) * plane->pitchPixels +
+                            scratch.width - 1,
+                        0xDEADBEEFu);
+    const raster::QuadFill job{scratch.px.data(),   static_cast<ptrdiff_t>(scratch.pitchPixels) * 4,
+                               plane->words.data(), static_cast<ptrdiff_t>(plane->pitchPixels) * 4,
+                               scratch.width,       scratch.height};
+    return set.fillQuads(job, &plane->colour);
+}
+
+void DrawCase(const RowsCase& c, raster::DrawRowsFn drawRows, std::vector<uint32_t>* dest,
+              const Plane* plane = nullptr) {
+    raster::ScratchView view{reinterpret_cast<const uint8_t*>(c.scratch.px.data()),
+                             static_cast<ptrdiff_t>(c.scratch.pitchPixels) * 4,
+                             (c.scratch.width - 1) * raster::kFixedOne - 1u,
+                             (c.scratch.height - 1) * raster::kFixedOne - 1u};
+    if (plane != nullptr) {
+        view.quads = reinterpret_cast<const uint8_t*>(plane->words.data());
+        view.quadPitch = static_cast<ptrdiff_t>(plane->pitchPixels) * 4;
+        view.colour = plane->colour;
+    }
     const raster::GlyphRows job{dest->data() + static_cast<size_t>(kGuard) * c.destPitchPixels +
                                     kGuard,
                                 static_cast<ptrdiff_t>(c.destPitchPixels) * 4,
@@ -452,10 +482,12 @@ void DrawCase(const RowsCase& c, raster::DrawRowsFn drawRows, std::vector<uint32
 }
 
 // Draws case n with the reference into *want and with every set, which must
-// give the same pixels (the first set that does not fails the test);
-// returns the pixels the reference changed.
+// give the same pixels (the first set that does not fails the test), a set
+// that builds planes of quads also from the plane of a glyph of one colour
+// (counted in *fromPlanes when not null); returns the pixels the reference
+// changed.
 long DrawWithEverySet(const RowsCase& c, const std::vector<const KernelSet*>& sets, int n,
-                      std::vector<uint32_t>* want) {
+                      std::vector<uint32_t>* want, long* fromPlanes = nullptr) {
     *want = c.dest;
     DrawCase(c, raster::DrawRowsReference, want);
     long drawn = 0;
@@ -463,17 +495,29 @@ long DrawWithEverySet(const RowsCase& c, const std::vector<const KernelSet*>& se
         drawn += (*want)[i] != c.dest[i];
     }
     for (const KernelSet* set : sets) {
-        std::vector<uint32_t> got = c.dest;
-        DrawCase(c, set->drawRows, &got);
-        const long diff = FirstDifference(got, *want);
-        EXPECT_EQ(diff, -1) << "case " << n << ", set " << set->name << ", pixel ("
-                            << diff % c.destPitchPixels - kGuard << ", "
-                            << diff / c.destPitchPixels - kGuard << ") of a " << c.areaWidth
-                            << " by " << c.areaHeight << " area: got " << std::hex
-                            << got[static_cast<size_t>(diff)] << " want "
-                            << (*want)[static_cast<size_t>(diff)];
-        if (diff != -1) {
-            break;
+        Plane plane;
+        const bool planar = BuildPlane(c.scratch, *set, static_cast<uint32_t>(n) % 3u, &plane);
+        for (const Plane* from :
+             {static_cast<const Plane*>(nullptr), static_cast<const Plane*>(&plane)}) {
+            if (from != nullptr && !planar) {
+                continue;
+            }
+            std::vector<uint32_t> got = c.dest;
+            DrawCase(c, set->drawRows, &got, from);
+            const long diff = FirstDifference(got, *want);
+            EXPECT_EQ(diff, -1) << "case " << n << ", set " << set->name
+                                << (from != nullptr ? " from its quads" : "") << ", pixel ("
+                                << diff % c.destPitchPixels - kGuard << ", "
+                                << diff / c.destPitchPixels - kGuard << ") of a " << c.areaWidth
+                                << " by " << c.areaHeight << " area: got " << std::hex
+                                << got[static_cast<size_t>(diff)] << " want "
+                                << (*want)[static_cast<size_t>(diff)];
+            if (diff != -1) {
+                return drawn;
+            }
+            if (from != nullptr && fromPlanes != nullptr) {
+                ++*fromPlanes;
+            }
         }
     }
     return drawn;
@@ -553,60 +597,66 @@ uint32_t ScaledStep(std::mt19937& rng) {
     }
 }
 
+const LevelKind kLevelKinds[] = {
+    {"whole pixels", Fraction::kWhole, Extent::kAny, Step::kOnePixel, 800},
+    {"fractional", Fraction::kAny, Extent::kAny, Step::kOnePixel, 1000},
+    {"weights below one step", Fraction::kLowByte, Extent::kAny, Step::kOnePixel, 200},
+    {"short runs", Fraction::kAny, Extent::kNarrow, Step::kOnePixel, 600},
+    {"short runs on whole pixels", Fraction::kWhole, Extent::kNarrow, Step::kOnePixel, 300},
+    {"clipped", Fraction::kAny, Extent::kClipped, Step::kOnePixel, 600},
+    {"clipped on whole pixels", Fraction::kWhole, Extent::kClipped, Step::kOnePixel, 200},
+    {"scaled", Fraction::kAny, Extent::kAny, Step::kScaled, 1500},
+    {"scaled, short runs", Fraction::kAny, Extent::kNarrow, Step::kScaled, 400},
+    {"scaled, clipped", Fraction::kAny, Extent::kClipped, Step::kScaled, 700},
+};
+
+// Case n of a kind of level glyph: a random case made level.
+RowsCase LevelCase(const LevelKind& kind, int n) {
+    std::mt19937 rng(0x57484F4Cu + static_cast<uint32_t>(n) +
+                     0x10000u * static_cast<uint32_t>(&kind - kLevelKinds));
+    RowsCase c = RandomRowsCase(rng);
+    c.a = kind.step == Step::kOnePixel ? raster::kFixedOne : ScaledStep(rng);
+    c.b = 0;
+    // Some area pixel lands on some scratch pixel, with the area
+    // wider than the glyph, narrower, or starting inside it.
+    const uint32_t w = c.scratch.width;
+    const uint32_t h = c.scratch.height;
+    if (kind.extent == Extent::kNarrow) {
+        c.areaWidth = 1 + static_cast<int32_t>(rng() % 20u);
+    }
+    const int32_t sx = kind.extent == Extent::kClipped ? static_cast<int32_t>(rng() % w)
+                                                       : static_cast<int32_t>(rng() % (w + 6)) - 3;
+    const int32_t sy = static_cast<int32_t>(rng() % (h + 4)) - 2;
+    uint32_t fu = rng() & 0xFFFFu;
+    uint32_t fv = rng() & 0xFFFFu;
+    if (kind.fraction == Fraction::kWhole) {
+        fu |= 0xFF00u;
+        fv |= 0xFF00u;
+    } else if (kind.fraction == Fraction::kLowByte) {
+        fu &= 0x01FFu;
+        fv &= 0x01FFu;
+    }
+    // Clipped: the area's first column maps inside the glyph, or
+    // (half the time) its last one does.
+    const int32_t at = kind.extent == Extent::kClipped && rng() % 2 == 0 ? c.areaWidth - 1 : 0;
+    // Some row, or the first, maps onto the scratch image.
+    const uint32_t rowAt = rng() % 2 == 0 ? 0u : rng() % static_cast<uint32_t>(c.areaHeight);
+    c.u = (static_cast<uint32_t>(sx) << 16) + fu - static_cast<uint32_t>(at) * c.a;
+    c.v = (static_cast<uint32_t>(sy) << 16) + fv - rowAt * c.a;
+    c.destPitchPixels = static_cast<uint32_t>(c.areaWidth + 2 * kGuard) + rng() % 5u;
+    c.dest.resize(static_cast<size_t>(c.areaHeight + 2 * kGuard) * c.destPitchPixels);
+    for (uint32_t& p : c.dest) {
+        p = rng() | 0xFF000000u;
+    }
+    return c;
+}
+
 TEST(RasterKernelEquivalence, LevelGlyphRowsMatchTheReference) {
-    const LevelKind kinds[] = {
-        {"whole pixels", Fraction::kWhole, Extent::kAny, Step::kOnePixel, 800},
-        {"fractional", Fraction::kAny, Extent::kAny, Step::kOnePixel, 1000},
-        {"weights below one step", Fraction::kLowByte, Extent::kAny, Step::kOnePixel, 200},
-        {"short runs", Fraction::kAny, Extent::kNarrow, Step::kOnePixel, 600},
-        {"short runs on whole pixels", Fraction::kWhole, Extent::kNarrow, Step::kOnePixel, 300},
-        {"clipped", Fraction::kAny, Extent::kClipped, Step::kOnePixel, 600},
-        {"clipped on whole pixels", Fraction::kWhole, Extent::kClipped, Step::kOnePixel, 200},
-        {"scaled", Fraction::kAny, Extent::kAny, Step::kScaled, 1500},
-        {"scaled, short runs", Fraction::kAny, Extent::kNarrow, Step::kScaled, 400},
-        {"scaled, clipped", Fraction::kAny, Extent::kClipped, Step::kScaled, 700},
-    };
     const std::vector<const KernelSet*> sets = Sets();
-    for (const LevelKind& kind : kinds) {
+    for (const LevelKind& kind : kLevelKinds) {
         long drawn = 0;
         for (int n = 0; n < kind.cases; ++n) {
-            std::mt19937 rng(0x57484F4Cu + static_cast<uint32_t>(n) +
-                             0x10000u * static_cast<uint32_t>(&kind - kinds));
-            RowsCase c = RandomRowsCase(rng);
-            c.a = kind.step == Step::kOnePixel ? raster::kFixedOne : ScaledStep(rng);
-            c.b = 0;
-            // Some area pixel lands on some scratch pixel, with the area
-            // wider than the glyph, narrower, or starting inside it.
-            const uint32_t w = c.scratch.width;
-            const uint32_t h = c.scratch.height;
-            if (kind.extent == Extent::kNarrow) {
-                c.areaWidth = 1 + static_cast<int32_t>(rng() % 20u);
-            }
-            const int32_t sx = kind.extent == Extent::kClipped
-                                   ? static_cast<int32_t>(rng() % w)
-                                   : static_cast<int32_t>(rng() % (w + 6)) - 3;
-            const int32_t sy = static_cast<int32_t>(rng() % (h + 4)) - 2;
-            uint32_t fu = rng() & 0xFFFFu;
-            uint32_t fv = rng() & 0xFFFFu;
-            if (kind.fraction == Fraction::kWhole) {
-                fu |= 0xFF00u;
-                fv |= 0xFF00u;
-            } else if (kind.fraction == Fraction::kLowByte) {
-                fu &= 0x01FFu;
-                fv &= 0x01FFu;
-            }
-            // Clipped: the area's first column maps inside the glyph, or
-            // (half the time) its last one does.
-            const int32_t at = kind.extent == Extent::kClipped && rng() % 2 == 0 ? c.areaWidth - 1 : 0;
-            // Some row, or the first, maps onto the scratch image.
-            const uint32_t rowAt = rng() % 2 == 0 ? 0u : rng() % static_cast<uint32_t>(c.areaHeight);
-            c.u = (static_cast<uint32_t>(sx) << 16) + fu - static_cast<uint32_t>(at) * c.a;
-            c.v = (static_cast<uint32_t>(sy) << 16) + fv - rowAt * c.a;
-            c.destPitchPixels = static_cast<uint32_t>(c.areaWidth + 2 * kGuard) + rng() % 5u;
-            c.dest.resize(static_cast<size_t>(c.areaHeight + 2 * kGuard) * c.destPitchPixels);
-            for (uint32_t& p : c.dest) {
-                p = rng() | 0xFF000000u;
-            }
+            const RowsCase c = LevelCase(kind, n);
             std::vector<uint32_t> want;
             drawn += DrawWithEverySet(c, sets, n, &want);
             if (HasFailure()) {
@@ -627,42 +677,48 @@ TEST(RasterKernelEquivalence, LevelGlyphRowsMatchTheReference) {
 // what the vector sets do here, beside registers of identical
 // neighbourhoods inside opaque strokes, which rotated rows sample without
 // their shortcut.
+// Case n of the turned glyphs of text.
+RowsCase TurnedTextCase(int n) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::mt19937 rng(0x54455854u + static_cast<uint32_t>(n));
+    RowsCase c = RandomRowsCase(rng);
+    const double scale = 0.7 + 0.7 * unit(rng);
+    const double theta = 6.283185307179586 * unit(rng);
+    c.a = static_cast<uint32_t>(static_cast<int32_t>(65536.0 * trig::Cos(theta) / scale));
+    c.b = static_cast<uint32_t>(static_cast<int32_t>(65536.0 * trig::Sin(theta) / scale));
+    const double w = c.scratch.width;
+    const double h = c.scratch.height;
+    const int32_t side = static_cast<int32_t>(scale * std::sqrt(w * w + h * h)) + 3;
+    c.areaWidth = side;
+    c.areaHeight = side;
+    if (rng() % 4 == 0) {
+        // Clipped: the area is a corner or an edge strip of the whole.
+        c.areaWidth = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(side));
+    }
+    // The whole area's centre on the scratch image's centre, with any
+    // fraction.
+    const uint32_t cx = static_cast<uint32_t>(side / 2);
+    const uint32_t cy = static_cast<uint32_t>(side / 2);
+    const uint32_t fu = rng() & 0xFFFFu;
+    const uint32_t fv = rng() & 0xFFFFu;
+    c.u = (c.scratch.width << 15) + fu - c.a * cx - c.b * cy;
+    c.v = (c.scratch.height << 15) + fv + c.b * cx - c.a * cy;
+    c.destPitchPixels = static_cast<uint32_t>(c.areaWidth + 2 * kGuard) + rng() % 5u;
+    c.dest.resize(static_cast<size_t>(c.areaHeight + 2 * kGuard) * c.destPitchPixels);
+    for (uint32_t& p : c.dest) {
+        p = rng() % 2 == 0 ? rng() : (rng() | 0xFF000000u);
+    }
+    return c;
+}
+
 TEST(RasterKernelEquivalence, RotatedTextGlyphRowsMatchTheReference) {
     constexpr int kCases = 2500;
     const std::vector<const KernelSet*> sets = Sets();
     int first, last;
     CaseRange(kCases, &first, &last);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
     long drawn = 0;
     for (int n = first; n <= last; ++n) {
-        std::mt19937 rng(0x54455854u + static_cast<uint32_t>(n));
-        RowsCase c = RandomRowsCase(rng);
-        const double scale = 0.7 + 0.7 * unit(rng);
-        const double theta = 6.283185307179586 * unit(rng);
-        c.a = static_cast<uint32_t>(static_cast<int32_t>(65536.0 * trig::Cos(theta) / scale));
-        c.b = static_cast<uint32_t>(static_cast<int32_t>(65536.0 * trig::Sin(theta) / scale));
-        const double w = c.scratch.width;
-        const double h = c.scratch.height;
-        const int32_t side = static_cast<int32_t>(scale * std::sqrt(w * w + h * h)) + 3;
-        c.areaWidth = side;
-        c.areaHeight = side;
-        if (rng() % 4 == 0) {
-            // Clipped: the area is a corner or an edge strip of the whole.
-            c.areaWidth = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(side));
-        }
-        // The whole area's centre on the scratch image's centre, with any
-        // fraction.
-        const uint32_t cx = static_cast<uint32_t>(side / 2);
-        const uint32_t cy = static_cast<uint32_t>(side / 2);
-        const uint32_t fu = rng() & 0xFFFFu;
-        const uint32_t fv = rng() & 0xFFFFu;
-        c.u = (c.scratch.width << 15) + fu - c.a * cx - c.b * cy;
-        c.v = (c.scratch.height << 15) + fv + c.b * cx - c.a * cy;
-        c.destPitchPixels = static_cast<uint32_t>(c.areaWidth + 2 * kGuard) + rng() % 5u;
-        c.dest.resize(static_cast<size_t>(c.areaHeight + 2 * kGuard) * c.destPitchPixels);
-        for (uint32_t& p : c.dest) {
-            p = rng() % 2 == 0 ? rng() : (rng() | 0xFF000000u);
-        }
+        const RowsCase c = TurnedTextCase(n);
         std::vector<uint32_t> want;
         drawn += DrawWithEverySet(c, sets, n, &want);
         if (HasFailure()) {
@@ -671,6 +727,142 @@ TEST(RasterKernelEquivalence, RotatedTextGlyphRowsMatchTheReference) {
     }
     if (!Rerunning()) {
         EXPECT_GT(drawn, 100L * kCases);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Glyphs of one colour, which a set with planes of alpha quads draws from
+// the plane.
+
+// Every scratch pixel given colour's bits, its alpha kept or scaled by
+// m / 256 as an opacity below one leaves it.
+void MakeOneColour(Scratch* s, uint32_t colour, uint32_t m) {
+    for (uint32_t& p : s->px) {
+        p = raster::ScaleAlpha((p & 0xFF000000u) | colour, m);
+    }
+}
+
+// The cases of the tests above, every kind of glyph turned one colour, half
+// of them with an opacity below one: any mapping, level glyphs of every
+// kind (translated on whole pixels and between them, scaled up, down and
+// mirrored, short runs, clipped runs) and turned glyphs of text.
+TEST(RasterKernelEquivalence, OneColourGlyphsFromTheirQuadsMatchTheReference) {
+    const std::vector<const KernelSet*> sets = Sets();
+    bool planar = false;
+    for (const KernelSet* set : sets) {
+        planar = planar || set->fillQuads != nullptr;
+    }
+    struct Mapping {
+        const char* name;
+        int cases;
+        RowsCase (*make)(int n);
+    };
+    const Mapping mappings[] = {
+        {"any mapping", 3000,
+         [](int n) {
+             std::mt19937 rng(0x4B45524Eu + static_cast<uint32_t>(n));
+             return RandomRowsCase(rng);
+         }},
+        {"turned text", 1500, TurnedTextCase},
+    };
+    const auto check = [&](const char* name, int cases, const auto& make) {
+        long drawn = 0, fromPlanes = 0;
+        for (int n = 0; n < cases; ++n) {
+            RowsCase c = make(n);
+            std::mt19937 rng(0x0C010000u + static_cast<uint32_t>(n));
+            const uint32_t colour = rng() & 0x00FFFFFFu;
+            const uint32_t m = n % 2 == 0 ? 256u : rng() % 257u;
+            MakeOneColour(&c.scratch, colour, m);
+            std::vector<uint32_t> want;
+            drawn += DrawWithEverySet(c, sets, n, &want, &fromPlanes);
+            if (HasFailure()) {
+                ADD_FAILURE() << name;
+                return false;
+            }
+        }
+        EXPECT_GT(drawn, 10L * cases) << name;
+        if (planar) {
+            // Every case is one colour: every set that builds planes drew from one.
+            EXPECT_EQ(fromPlanes, static_cast<long>(cases)) << name;
+        }
+        return true;
+    };
+    for (const Mapping& mapping : mappings) {
+        if (!check(mapping.name, mapping.cases, mapping.make)) {
+            return;
+        }
+    }
+    for (const LevelKind& kind : kLevelKinds) {
+        if (!check(kind.name, kind.cases / 2, [&kind](int n) { return LevelCase(kind, n); })) {
+            return;
+        }
+    }
+}
+
+// The plane of every set that builds one against the reference's, on glyphs
+// of one colour and on glyphs with a single pixel of another colour
+// anywhere, at a corner or on the border, which must be told apart.
+TEST(RasterKernelEquivalence, QuadFillOfEverySetMatchesTheReference) {
+    constexpr int kCases = 3000;
+    const std::vector<const KernelSet*> sets = Sets();
+    int first, last;
+    CaseRange(kCases, &first, &last);
+    long oneColour = 0;
+    for (int n = first; n <= last; ++n) {
+        std::mt19937 rng(0x0F111000u + static_cast<uint32_t>(n));
+        Scratch s = RandomScratch(rng);
+        const uint32_t colour = rng() & 0x00FFFFFFu;
+        const uint32_t m = n % 2 == 0 ? 256u : rng() % 257u;
+        MakeOneColour(&s, colour, m);
+        const uint32_t x = rng() % s.width;
+        const uint32_t y = rng() % s.height;
+        switch (n % 4) {
+        case 0:
+            break;
+        case 1: // anywhere
+            s.at(x, y) ^= 1u << (rng() % 24u);
+            break;
+        case 2: // a corner
+            s.at(rng() % 2 == 0 ? 0 : s.width - 1, rng() % 2 == 0 ? 0 : s.height - 1) ^=
+                0x00800000u;
+            break;
+        default: // the last column or the last row
+            (rng() % 2 == 0 ? s.at(s.width - 1, y) : s.at(x, s.height - 1)) ^= 0x00000001u;
+            break;
+        }
+        Plane want;
+        want.pitchPixels = s.width - 1;
+        want.words.assign(static_cast<size_t>(s.height - 1) * want.pitchPixels, 0xDEADBEEFu);
+        const raster::QuadFill job{s.px.data(),       static_cast<ptrdiff_t>(s.pitchPixels) * 4,
+                                   want.words.data(), static_cast<ptrdiff_t>(want.pitchPixels) * 4,
+                                   s.width,           s.height};
+        const bool wantOne = raster::FillQuadsReference(job, &want.colour);
+        ASSERT_EQ(wantOne, n % 4 == 0) << "case " << n;
+        oneColour += wantOne;
+        for (const KernelSet* set : sets) {
+            Plane got;
+            const uint32_t pad = static_cast<uint32_t>(n) % 3u;
+            const bool gotOne = BuildPlane(s, *set, pad, &got);
+            if (set->fillQuads == nullptr) {
+                continue;
+            }
+            ASSERT_EQ(gotOne, wantOne) << "case " << n << ", set " << set->name;
+            if (!wantOne) {
+                continue;
+            }
+            EXPECT_EQ(got.colour, colour) << "case " << n << ", set " << set->name;
+            for (uint32_t r = 0; r + 1 < s.height; ++r) {
+                for (uint32_t k = 0; k + 1 < s.width; ++k) {
+                    const uint32_t g = got.words[static_cast<size_t>(r) * got.pitchPixels + k];
+                    const uint32_t w = want.words[static_cast<size_t>(r) * want.pitchPixels + k];
+                    ASSERT_EQ(g, w) << "case " << n << ", set " << set->name << ", quad (" << k
+                                    << ", " << r << ") of " << s.width << " by " << s.height;
+                }
+            }
+        }
+    }
+    if (!Rerunning()) {
+        EXPECT_EQ(oneColour, kCases / 4);
     }
 }
 

@@ -80,6 +80,13 @@ struct Scene {
         glyph.SetAnchor(C2Vector(ax, ay), C2Vector(0, 0), false, 0);
         glyph.SetPosition(C2Vector(x, y), 0);
     }
+    // Opacity, scale and rotation, then the position of the glyph's centre.
+    void Pose(float opacity, float scale, float rotation, float x, float y) {
+        glyph.SetOpacity(opacity, 0);
+        glyph.SetScale(scale, false);
+        glyph.SetRotation(rotation, false);
+        Place(x, y, 0.5f, 0.5f);
+    }
     int32_t Draw(uint32_t planeNumber = 1) { return glyph.Draw(planeNumber, dest); }
     Pixels Dest() const { return FromImage(dest); }
 
@@ -695,10 +702,7 @@ TEST(RasterTest, TransparentMarginIsLeftOutWithoutChangingAPixel) {
         Scene scene(g, kDestW, kDestH, 0xFF406080u);
         ASSERT_EQ(scene.glyph.firstColumn, static_cast<int32_t>(kLeft));
         ASSERT_EQ(scene.glyph.lastRow, static_cast<int32_t>(kH - kBottom - 1));
-        scene.glyph.SetOpacity(0.8f, 0);
-        scene.glyph.SetScale(c.scale, false);
-        scene.glyph.SetRotation(c.rotation, false);
-        scene.Place(c.x, c.y, 0.5f, 0.5f);
+        scene.Pose(0.8f, c.scale, c.rotation, c.x, c.y);
         Pixels want = scene.Dest();
         const Pixels before = want;
         ReferenceDraw(scene.glyph, want);
@@ -710,4 +714,168 @@ TEST(RasterTest, TransparentMarginIsLeftOutWithoutChangingAPixel) {
         changed += FirstDifference(got, before) >= 0;
     }
     EXPECT_EQ(changed, static_cast<long>(sizeof cases / sizeof cases[0]));
+}
+
+namespace {
+
+// A one-colour antialiased disc, its transparent pixels keeping the colour,
+// inside a transparent margin of other colours (width by height, the disc
+// in the middle leaving margin pixels on every side).
+Pixels OneColourDiscInAMargin(uint32_t width, uint32_t height, uint32_t margin, uint32_t colour) {
+    Pixels g = Make(width, height);
+    const float cx = 0.5f * static_cast<float>(width - 1);
+    const float cy = 0.5f * static_cast<float>(height - 1);
+    const float radius = 0.5f * static_cast<float>(std::min(width, height) - 2 * margin);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const float dx = static_cast<float>(x) - cx;
+            const float dy = static_cast<float>(y) - cy;
+            const float cover =
+                std::min(std::max(radius - std::sqrt(dx * dx + dy * dy), 0.0f), 1.0f);
+            const bool far =
+                x + 1 < margin || y + 1 < margin || x + margin > width || y + margin > height;
+            g.at(x, y) = far ? (0x00010203u * (x + 7 * y)) & 0x00FFFFFFu
+                             : (static_cast<uint32_t>(cover * 255.0f) << 24) | colour;
+        }
+    }
+    return g;
+}
+
+} // namespace
+
+// Glyphs of one colour where the rows sample them, drawn from their plane of
+// alpha quads by the kernels that have one (the others from the scratch
+// image): the margin outside the sampled part may have any colour, and a
+// single pixel of another colour inside it, even a transparent one, must not
+// change a pixel. Moved, turned, scaled and faded, against the reference.
+TEST(RasterTest, OneColourGlyphsMatchTheReferenceWhateverTheirMargin) {
+    struct Transform {
+        float scale, rotation, x, y, opacity;
+    };
+    const Transform transforms[] = {
+        {1.0f, 0.0f, 30.0f, 20.0f, 1.0f}, {1.0f, 0.0f, 30.4f, 20.7f, 0.6f},
+        {1.7f, 0.0f, 31.3f, 22.9f, 1.0f}, {0.6f, 0.0f, 29.2f, 21.1f, 0.9f},
+        {1.2f, 0.5f, 32.6f, 24.4f, 1.0f}, {0.9f, -2.6f, 28.1f, 23.3f, 0.35f},
+    };
+    struct Glyph {
+        const char* name;
+        uint32_t odd; // a pixel of another colour (alpha kept): 0 for none
+        uint32_t oddX, oddY;
+    };
+    const Glyph glyphs[] = {
+        {"one colour inside its margin", 0, 0, 0},
+        {"another colour on the visible ring", 0x00808080u, 6, 20},
+        {"another colour in the disc", 0x00000001u, 20, 20},
+    };
+    constexpr uint32_t kDestW = 80, kDestH = 64;
+    for (const Glyph& glyph : glyphs) {
+        Pixels g = OneColourDiscInAMargin(41, 40, 6, 0x002060C0u);
+        if (glyph.odd != 0) {
+            g.at(glyph.oddX, glyph.oddY) ^= glyph.odd;
+        }
+        for (const Transform& t : transforms) {
+            SCOPED_TRACE(testing::Message() << glyph.name << ", scale " << t.scale << " rotation "
+                                            << t.rotation << " opacity " << t.opacity);
+            Scene scene(g, kDestW, kDestH, 0xFF406080u);
+            ASSERT_GE(scene.glyph.firstColumn, 6);
+            scene.Pose(t.opacity, t.scale, t.rotation, t.x, t.y);
+            Pixels want = scene.Dest();
+            const Pixels before = want;
+            ReferenceDraw(scene.glyph, want);
+            ASSERT_NE(FirstDifference(want, before), -1);
+            // Twice: the second draw finds the plane (if any) built.
+            for (int pass = 0; pass < 2; ++pass) {
+                ASSERT_EQ(scene.Draw(), 0);
+                ASSERT_EQ(FirstDifference(scene.Dest(), want), -1) << "pass " << pass;
+                delete scene.dest;
+                scene.dest = ToImage(before);
+            }
+        }
+    }
+}
+
+// Every single failure of an allocation or a resize on the first draw of a
+// one-colour glyph: a draw that still succeeds (the plane of quads was what
+// could not be made) gives the reference's pixels, and so does the next
+// rebuild.
+TEST(RasterTest, OneColourGlyphsDrawTheSameWhenTheirPlaneCannotBeMade) {
+    const Pixels g = OneColourDiscInAMargin(30, 26, 2, 0x00C08040u);
+    long survived = 0;
+    for (bool resize : {false, true}) {
+        for (uint32_t n = 1; n <= 8; ++n) {
+            SCOPED_TRACE(testing::Message() << (resize ? "resize " : "allocation ") << n);
+            Scene scene(g, 64, 48, 0xFF204060u);
+            scene.glyph.SetRotation(0.3f, false);
+            scene.Place(31.4f, 22.6f, 0.5f, 0.5f);
+            Pixels want = scene.Dest();
+            const Pixels before = want;
+            ReferenceDraw(scene.glyph, want);
+            HostFaults::Reset();
+            if (resize) {
+                HostFaults::FailResize(n);
+            } else {
+                HostFaults::FailAllocation(n);
+            }
+            const int32_t status = scene.Draw();
+            const bool fired = (resize ? HostFaults::Resizes() : HostFaults::Allocations()) >= n;
+            HostFaults::Reset();
+            if (status != 0 || !fired) {
+                continue; // the scratch image itself, or nothing, failed
+            }
+            ++survived;
+            EXPECT_EQ(FirstDifference(scene.Dest(), want), -1);
+            scene.glyph.SetOpacity(0.7f, 0);
+            delete scene.dest;
+            scene.dest = ToImage(before);
+            want = before;
+            ReferenceDraw(scene.glyph, want);
+            ASSERT_EQ(scene.Draw(), 0);
+            EXPECT_EQ(FirstDifference(scene.Dest(), want), -1);
+        }
+    }
+    if (raster::QuadFiller() != nullptr) {
+        // The plane's object, its engine record and its pixels.
+        EXPECT_EQ(survived, 3);
+    }
+}
+
+// What a draw asks of the engine depends on the machine, not on the kernel
+// set a test chose: a failure injected at the n-th allocation hits the same
+// object whichever set draws. Glyphs of one colour and of several, built,
+// faded (rebuilt) and given a new image.
+TEST(RasterTest, EngineRequestsOfADrawDoNotDependOnTheKernelSet) {
+    const raster::KernelSet* sets[8];
+    const int n = raster::AvailableKernelSets(sets, 8);
+    Pixels several = OneColourDiscInAMargin(30, 26, 2, 0x00C08040u);
+    several.at(15, 13) ^= 0x00000100u;
+    const Pixels glyphs[] = {OneColourDiscInAMargin(30, 26, 2, 0x00C08040u), several};
+    for (const Pixels& g : glyphs) {
+        uint32_t wantAllocations = 0, wantResizes = 0;
+        for (int k = 0; k < n; ++k) {
+            SCOPED_TRACE(sets[k]->name);
+            raster::UseKernelSet(sets[k]);
+            Scene scene(g, 64, 48, 0xFF204060u);
+            CImage* other = ToImage(OneColourDiscInAMargin(20, 34, 3, 0x00102030u));
+            scene.Pose(1.0f, 1.1f, 0.4f, 31.4f, 22.6f);
+            HostFaults::Reset();
+            EXPECT_EQ(scene.Draw(), 0);
+            scene.glyph.SetOpacity(0.5f, 0);
+            EXPECT_EQ(scene.Draw(), 0);
+            scene.glyph.SetImage(other, 0, false, 0);
+            EXPECT_EQ(scene.Draw(), 0);
+            const uint32_t allocations = HostFaults::Allocations();
+            const uint32_t resizes = HostFaults::Resizes();
+            HostFaults::Reset();
+            scene.glyph.SetImage(scene.glyphImage, 0, false, 0);
+            delete other;
+            raster::UseKernelSet(nullptr);
+            if (k == 0) {
+                wantAllocations = allocations;
+                wantResizes = resizes;
+                continue;
+            }
+            EXPECT_EQ(allocations, wantAllocations);
+            EXPECT_EQ(resizes, wantResizes);
+        }
+    }
 }

@@ -19,6 +19,7 @@ void BlurRow(const BlurRowParams& k, uint32_t* dest, const uint32_t* source, uin
 namespace avx2 {
 TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src);
 TEXTFX_AVX2 void FillScratch(const ScratchFill& job);
+TEXTFX_AVX2 bool FillQuads(const QuadFill& job, uint32_t* colour);
 TEXTFX_AVX2 void BlurRow(const BlurRowParams& k, uint32_t* dest, const uint32_t* source,
                          uint32_t count, uint32_t outCount);
 } // namespace avx2

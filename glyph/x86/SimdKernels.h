@@ -276,16 +276,36 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedRun(uint32_t* dest, int32_t 
     }
 }
 
+// DrawTranslatedRun for the rows of a translated glyph: the weights of
+// its points are the same in every row, those of (u, v).
+template <typename V> struct TranslatedRun {
+    TEXTFX_SIMD TEXTFX_RASTER_INLINE TranslatedRun(uint32_t u, uint32_t v, ptrdiff_t rowPitch)
+        : fx(Broadcast(Set32(V(), (u >> kWeightShift) & 0xFFu))),
+          fy(Broadcast(Set32(V(), (v >> kWeightShift) & 0xFFu))),
+          whole(((u & v) >> kWeightShift & 0xFFu) == 0xFFu), pitch(rowPitch) {}
+    TEXTFX_SIMD TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count,
+                                                     const uint8_t* row0) const {
+        DrawTranslatedRun(dest, count, row0, row0 + pitch, fx, fy, whole);
+    }
+    V fx, fy;
+    bool whole;
+    ptrdiff_t pitch;
+};
+
 // Every row of a glyph that is not rotated (b = 0): its points move by a
 // along a row and by a from row to row, u does not change from row to row
 // and v not along a row. So every row that is inside at all (its v within
-// the scratch image) has the same run of columns, found once; a row costs
-// a compare and its run. drawRun(dest, count, before, after, u, v) is the
-// variant's run kernel; translations (a = one pixel) of at least a register
-// use DrawTranslatedRun instead, their weights the same in every row.
-template <typename V, typename RunKernel>
+// the image) has the same run of columns, found once; a row costs a
+// compare and its run. src is the image the kernels read (the scratch
+// image, or a plane of the same geometry). drawRun(dest, count, before,
+// after, u, v) is the variant's run kernel; translations (a = one pixel)
+// of at least a register use drawTranslated(dest, count, at) instead, at
+// being the pixel of src under the run's first point: their weights are
+// the same in every row, those of job.u and job.v.
+template <typename V, typename RunKernel, typename TranslatedKernel>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawLevelRows(const GlyphRows& job, const ScratchView& src,
-                                                    RunKernel drawRun) {
+                                                    RunKernel drawRun,
+                                                    TranslatedKernel drawTranslated) {
     constexpr int32_t kLanes = Width<V>::kLanes;
     const uint32_t du = job.a;
     // The columns alone: the other coordinate held at 0, always inside.
@@ -298,9 +318,6 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawLevelRows(const GlyphRows& job, const 
     const int32_t after = job.width - run.end;
     const uint32_t u = job.u + static_cast<uint32_t>(run.first) * du;
     const bool translated = du == kFixedOne && count >= kLanes;
-    const V fx = Broadcast(Set32(V(), (u >> kWeightShift) & 0xFFu));
-    const V fy = Broadcast(Set32(V(), (job.v >> kWeightShift) & 0xFFu));
-    const bool whole = ((u & job.v) >> kWeightShift & 0xFFu) == 0xFFu;
     const uint8_t* const column = src.pixels + static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
     uint8_t* row = reinterpret_cast<uint8_t*>(job.dest);
     uint32_t v = job.v;
@@ -311,8 +328,8 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawLevelRows(const GlyphRows& job, const 
         PrefetchRun(job, y, row, run);
         uint32_t* dest = reinterpret_cast<uint32_t*>(row) + run.first;
         if (translated) {
-            const uint8_t* row0 = column + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch;
-            DrawTranslatedRun(dest, count, row0, row0 + src.pitch, fx, fy, whole);
+            drawTranslated(dest, count,
+                           column + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch);
         } else {
             drawRun(dest, count, run.first, after, u, v);
         }

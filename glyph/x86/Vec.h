@@ -299,29 +299,39 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i LoadFourPairs(const uint8_t* a, const u
     return _mm256_blend_epi32(ab, cd, 0xF0);
 }
 
-// The eight-point gather: each offset's four loads (both rows) are issued
-// together, two points at a time, so that only two offsets are live at once
-// and the sixteen loads need no pointers kept across the whole gather.
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE Quad<__m256i> GatherQuad(const uint8_t* pixels, ptrdiff_t pitch,
-                                                          __m256i offsets) {
+// The eight byte offsets of a register, for addressing. On x86-64 two
+// offsets per 64-bit move: four moves out of the vector unit and a shift
+// each, instead of eight single extractions and their sign extensions. The
+// offsets are below 2^31, so their halves need none.
+struct LaneOffsets {
+    size_t at[8];
+};
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE LaneOffsets OffsetsOf(__m256i offsets) {
 #if defined(__x86_64__)
-    // Two offsets per 64-bit move: four moves out of the vector unit and a
-    // shift each, instead of eight single extractions and their sign
-    // extensions. The offsets are below 2^31, so their halves need none.
     const __m128i low = _mm256_castsi256_si128(offsets);
     const __m128i high = _mm256_extracti128_si256(offsets, 1);
     const uint64_t pair01 = static_cast<uint64_t>(_mm_cvtsi128_si64(low));
     const uint64_t pair23 = static_cast<uint64_t>(_mm_extract_epi64(low, 1));
     const uint64_t pair45 = static_cast<uint64_t>(_mm_cvtsi128_si64(high));
     const uint64_t pair67 = static_cast<uint64_t>(_mm_extract_epi64(high, 1));
-    const size_t offset[8] = {static_cast<uint32_t>(pair01), pair01 >> 32,
-                              static_cast<uint32_t>(pair23), pair23 >> 32,
-                              static_cast<uint32_t>(pair45), pair45 >> 32,
-                              static_cast<uint32_t>(pair67), pair67 >> 32};
+    return LaneOffsets{{static_cast<uint32_t>(pair01), pair01 >> 32, static_cast<uint32_t>(pair23),
+                        pair23 >> 32, static_cast<uint32_t>(pair45), pair45 >> 32,
+                        static_cast<uint32_t>(pair67), pair67 >> 32}};
 #else
-    alignas(32) int32_t offset[8];
+    alignas(32) uint32_t offset[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(offset), offsets);
+    return LaneOffsets{{offset[0], offset[1], offset[2], offset[3], offset[4], offset[5],
+                        offset[6], offset[7]}};
 #endif
+}
+
+// The eight-point gather: each offset's four loads (both rows) are issued
+// together, two points at a time, so that only two offsets are live at once
+// and the sixteen loads need no pointers kept across the whole gather.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE Quad<__m256i> GatherQuad(const uint8_t* pixels, ptrdiff_t pitch,
+                                                          __m256i offsets) {
+    const LaneOffsets lanes = OffsetsOf(offsets);
+    const size_t* const offset = lanes.at;
     const uint8_t* top = pixels;
     const uint8_t* bottom = pixels + pitch;
     const __m256i top01 = LoadFourPairs(top + offset[0], top + offset[1], top + offset[4],
