@@ -114,10 +114,11 @@ private:
     // The plane of alpha quads of the part of the scratch image the rows
     // sample, from scratch pixel (quadRow, quadColumn), where that part is of
     // one colour: the widest kernels sample it instead (raster::QuadFill).
-    // Valid only while quadsReady, rebuilt with the scratch image. Not made
-    // for a glyph found to have several colours until its image changes,
-    // nor where the kernels do not read it; a draw without it gives the
-    // same pixels.
+    // Valid only while quadsReady; built by the first draw after each
+    // rebuild of the scratch image that is large enough to repay it. Not
+    // made for a glyph found to have several colours until its image
+    // changes, nor where the kernels do not read it; a draw without it
+    // gives the same pixels.
     CImage* quads = nullptr;
     int32_t quadRow = 0;
     int32_t quadColumn = 0;

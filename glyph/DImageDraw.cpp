@@ -118,6 +118,17 @@ bool HasScratchSizeOf(const CImage& scratch, const CSpoolGrid& img) {
            scratch.height == img.height + 2;
 }
 
+// Whether a draw over area is large enough to repay building the plane of
+// window: the plane is built when a draw is to read it, again after every
+// rebuild of the scratch image (every frame of a fade), and its fill costs
+// about as much per quad as the plane saves per pixel drawn, so a glyph
+// drawn small, or mostly off the destination, draws from the scratch image.
+bool PlaneRepays(const CiRect& area, const VisibleWindow& window) {
+    const int64_t drawn = static_cast<int64_t>(area.right - area.left) * (area.bottom - area.top);
+    const int64_t quads = static_cast<int64_t>(window.lastColumn) * window.lastRow;
+    return 2 * drawn >= quads;
+}
+
 // Whether pixel (x, y) of job's area samples a neighbourhood inside the
 // scratch window that is not all transparent: the rows write no other pixel.
 bool Writes(const raster::GlyphRows& job, const raster::ScratchView& view, int32_t x, int32_t y) {
@@ -329,8 +340,9 @@ int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* 
 
 int32_t CDImage::BuildScratch() {
     pixelsDirty = 0;
-    // Until BuildQuads: a step that fails below may have left the scratch
-    // image changed.
+    // The plane follows the scratch image: the next draw that reads it
+    // builds it again (a step that fails below may have left the scratch
+    // image changed).
     quadsReady = false;
     if (scratch == nullptr) {
         CAppl* appl = CAppl::Appl();
@@ -366,7 +378,6 @@ int32_t CDImage::BuildScratch() {
         return kStatusImageFailure;
     }
     CopyWithOpacity(glyphNav, scratchNav);
-    BuildQuads(scratchNav);
     return kStatusOk;
 }
 
@@ -475,6 +486,9 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch) {
         RotationCosSin(&cosTheta, &sinTheta);
         if (navigable && InverseMap(*this, cosTheta, sinTheta, &map)) {
             const VisibleWindow window = WindowOf(*this, scratchNav);
+            if (!quadsReady && PlaneRepays(area, window)) {
+                BuildQuads(scratchNav);
+            }
             raster::ScratchView view{
                 scratchNav.first + static_cast<ptrdiff_t>(window.row) * scratchNav.pitch +
                     static_cast<ptrdiff_t>(window.column) * 4,
