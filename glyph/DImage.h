@@ -108,7 +108,8 @@ private:
     int32_t MeasureExtents();
     int32_t BuildScratch();
     void CopyWithOpacity(const CNavigator& glyph, const CNavigator& scratchNav) const;
-    void BuildQuads(const CNavigator& scratchNav);
+    void BuildQuads(const CNavigator& scratchNav, int32_t row, int32_t column, uint32_t width,
+                    uint32_t height);
     int32_t DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch);
 
     // The plane of alpha quads of the part of the scratch image the rows

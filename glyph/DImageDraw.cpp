@@ -381,17 +381,15 @@ int32_t CDImage::BuildScratch() {
     return kStatusOk;
 }
 
-// The plane covers the window the rows sample (WindowOf), and only its
-// colours need to agree: no point outside it is sampled.
-void CDImage::BuildQuads(const CNavigator& scratchNav) {
+// The plane of the w by h quads from scratch pixel (row, column): the window
+// the rows sample (WindowOf), whose colours alone need to agree, since no
+// point outside it is sampled.
+void CDImage::BuildQuads(const CNavigator& scratchNav, int32_t row, int32_t column, uint32_t w,
+                         uint32_t h) {
     const raster::FillQuadsFn fill = raster::QuadFiller();
     if (fill == nullptr || empty || severalColours) {
         return;
     }
-    // At least 3 by 3 scratch pixels: a plane of at least 2 by 2.
-    const VisibleWindow window = WindowOf(*this, scratchNav);
-    const uint32_t w = static_cast<uint32_t>(window.lastColumn);
-    const uint32_t h = static_cast<uint32_t>(window.lastRow);
     if (quads == nullptr) {
         CAppl* appl = CAppl::Appl();
         quads = appl != nullptr ? NewPixelImage(appl) : nullptr;
@@ -404,7 +402,7 @@ void CDImage::BuildQuads(const CNavigator& scratchNav) {
     if (!sized && quads->Resize(w, h, 0, 0, 0) != kStatusOk) {
         return;
     }
-    const raster::QuadFill job{PixelRow(scratchNav, window.row) + window.column,
+    const raster::QuadFill job{PixelRow(scratchNav, row) + column,
                                static_cast<ptrdiff_t>(scratchNav.pitch),
                                reinterpret_cast<uint32_t*>(quads->pixels),
                                static_cast<ptrdiff_t>(quads->pitch),
@@ -412,8 +410,8 @@ void CDImage::BuildQuads(const CNavigator& scratchNav) {
                                h + 1};
     if (fill(job, &quadColour)) {
         quadsReady = true;
-        quadRow = window.row;
-        quadColumn = window.column;
+        quadRow = row;
+        quadColumn = column;
         return;
     }
     severalColours = true;
@@ -486,8 +484,10 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch) {
         RotationCosSin(&cosTheta, &sinTheta);
         if (navigable && InverseMap(*this, cosTheta, sinTheta, &map)) {
             const VisibleWindow window = WindowOf(*this, scratchNav);
+            const uint32_t windowWidth = static_cast<uint32_t>(window.lastColumn);
+            const uint32_t windowHeight = static_cast<uint32_t>(window.lastRow);
             if (!quadsReady && PlaneRepays(area, window)) {
-                BuildQuads(scratchNav);
+                BuildQuads(scratchNav, window.row, window.column, windowWidth, windowHeight);
             }
             raster::ScratchView view{
                 scratchNav.first + static_cast<ptrdiff_t>(window.row) * scratchNav.pitch +
@@ -495,11 +495,10 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch) {
                 static_cast<ptrdiff_t>(scratchNav.pitch),
                 static_cast<uint32_t>(window.lastColumn) * raster::kFixedOne - 1u,
                 static_cast<uint32_t>(window.lastRow) * raster::kFixedOne - 1u};
-            // The plane of the same window (the extents are public members).
-            if (quadsReady && quads != nullptr && quads->HasPixels() && quadRow == window.row &&
-                quadColumn == window.column &&
-                quads->width == static_cast<uint32_t>(window.lastColumn) &&
-                quads->height == static_cast<uint32_t>(window.lastRow)) {
+            // A plane an earlier draw built is of this window only while the
+            // extents, public members, stay as they were.
+            if (quadsReady && quadRow == window.row && quadColumn == window.column &&
+                quads->width == windowWidth && quads->height == windowHeight) {
                 view.quads = quads->pixels;
                 view.quadPitch = quads->pitch;
                 view.colour = quadColour;

@@ -12,16 +12,11 @@
 #include <vector>
 
 #include "glyph/RasterKernels.h"
-#include "motion/RandomTable.h"
 #include "plugin/Catalog.h"
-#include "plugin/Exports.h"
-#include "tests/fixture/GlyphFixture.h"
+#include "tests/fixture/Golden.h"
 
 namespace {
 
-constexpr uint32_t kWidth = 160;
-constexpr uint32_t kHeight = 120;
-constexpr uint32_t kBackground = 0xFF182030u;
 const float kTimes[] = {0.0f, 0.1f, 0.25f, 0.4f, 0.5f, 0.6f, 0.75f, 0.9f, 1.0f};
 
 // The letter with a soft edge: alpha 255 on the stroke, 0x70 on the pixels
@@ -35,8 +30,8 @@ fixture::Bitmap SoftLetter(uint32_t colour) {
     std::vector<uint32_t> soft(b.pixels.size());
     for (int64_t y = 0; y < b.height; ++y) {
         for (int64_t x = 0; x < b.width; ++x) {
-            const bool edge = stroke(x - 1, y) || stroke(x + 1, y) || stroke(x, y - 1) ||
-                              stroke(x, y + 1);
+            const bool edge =
+                stroke(x - 1, y) || stroke(x + 1, y) || stroke(x, y - 1) || stroke(x, y + 1);
             const uint32_t alpha = stroke(x, y) ? 0xFFu : (edge ? 0x70u : 0u);
             soft[static_cast<size_t>(y * b.width + x)] = alpha << 24 | colour;
         }
@@ -66,30 +61,13 @@ void BuildTextScene(fixture::Scene& scene) {
     }
 }
 
-// The CRC of every frame of one entry's run, or none when it is not built.
-// The shared generators are put back afterwards, so that every set's run
-// of an entry draws the same random starts.
+// The frames of one entry's run on the text scene, the shared generators
+// at their load state, so that every set's run draws the same random starts.
 std::vector<uint32_t> RunEntry(const char* name, uint32_t direction) {
-    const CRandomTable scatter = scatterRandom;
-    const CRandomTable spring = springRandom;
-    fixture::Scene scene(kWidth, kHeight);
-    BuildTextScene(scene);
-    CAnimator* animator =
-        Constructor(name, scene.Target(), scene.Layout(), direction, 0, 1.0f, 0, 1);
-    std::vector<uint32_t> crcs;
-    if (animator == nullptr) {
-        return crcs;
-    }
-    for (float t : kTimes) {
-        scene.ClearDest(kBackground);
-        scene.ClearDamage();
-        animator->Render(scene.Dest(), t, scene.Damage());
-        crcs.push_back(scene.DestCrc());
-    }
-    delete animator;
-    scatterRandom = scatter;
-    springRandom = spring;
-    return crcs;
+    fixture::LoadStateGenerators generators;
+    return fixture::RunScene(name, direction, BuildTextScene, kTimes,
+                             sizeof kTimes / sizeof kTimes[0])
+        .frameCrcs;
 }
 
 // A set's own kernels, counting the glyph draws and the planes made, so
@@ -133,8 +111,8 @@ TEST(KernelSetFrames, EveryEntryDrawsThePlainKernelsFramesWithEverySet) {
                 raster::UseKernelSet(&set);
                 const std::vector<uint32_t> got = RunEntry(name, direction);
                 raster::UseKernelSet(nullptr);
-                EXPECT_EQ(got, want) << name << ", direction " << direction << ", set "
-                                     << sets[s]->name;
+                EXPECT_EQ(got, want)
+                    << name << ", direction " << direction << ", set " << sets[s]->name;
                 if (set.fillQuads != nullptr && glyphDraws > 0) {
                     // Two of the three letters are one colour ("Blur"
                     // composes its text itself and draws no glyph image).
