@@ -8,6 +8,7 @@
 #include "base/SafeConvert.h"
 #include "base/Status.h"
 #include "glyph/DImage.h"
+#include "glyph/Prefetch.h"
 #include "glyph/RasterKernels.h"
 #include "host/CAppl.h"
 #include "host/CNavigator.h"
@@ -340,6 +341,7 @@ int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* 
 
 int32_t CDImage::BuildScratch() {
     pixelsDirty = 0;
+    samplePixels = nullptr;
     // The plane follows the scratch image: the next draw that reads it
     // builds it again (a step that fails below may have left the scratch
     // image changed).
@@ -378,6 +380,8 @@ int32_t CDImage::BuildScratch() {
         return kStatusImageFailure;
     }
     CopyWithOpacity(glyphNav, scratchNav);
+    samplePixels = scratch->pixels;
+    sampleBytes = static_cast<size_t>(scratchNav.pitch) * scratchNav.height;
     return kStatusOk;
 }
 
@@ -412,6 +416,8 @@ void CDImage::BuildQuads(const CNavigator& scratchNav, int32_t row, int32_t colu
         quadsReady = true;
         quadRow = row;
         quadColumn = column;
+        samplePixels = quads->pixels;
+        sampleBytes = static_cast<size_t>(quads->pitch) * h;
         return;
     }
     severalColours = true;
@@ -444,6 +450,20 @@ CiRect CDImage::DrawArea(const CSpoolGrid& destGrid) const {
                   std::max(TruncSaturate(r.left - 1.0f), 0),
                   std::min(TruncSaturate(r.bottom + 1.0f), ClampToInt32(destGrid.height)),
                   std::min(TruncSaturate(r.right + 1.0f), ClampToInt32(destGrid.width)));
+}
+
+void CDImage::PrefetchForDraw() const {
+    // The draw moves both images' origins and active areas for its
+    // duration, so both headers are written.
+    constexpr size_t kLeadLines = 2;
+    prefetch::Object(image, true);
+    prefetch::Object(scratch, true);
+    if (quadsReady) {
+        prefetch::Object(quads);
+    }
+    if (samplePixels != nullptr) {
+        prefetch::Pages(samplePixels, sampleBytes, kLeadLines);
+    }
 }
 
 int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch) {
