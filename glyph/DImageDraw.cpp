@@ -140,6 +140,14 @@ bool Writes(const raster::GlyphRows& job, const raster::ScratchView& view, int32
     if (!raster::PointInside(u, v, view.uMax, view.vMax)) {
         return false;
     }
+    if (view.quads != nullptr) {
+        // The quad holds the neighbourhood's four alphas: the same answer
+        // without a page of scratch pixels that the rows never read.
+        const uint8_t* quad = view.quads +
+                              static_cast<ptrdiff_t>(v >> raster::kFixedShift) * view.quadPitch +
+                              static_cast<ptrdiff_t>(u >> raster::kFixedShift) * 4;
+        return raster::LoadPixel(quad) != 0;
+    }
     const uint8_t* p0 = view.pixels +
                         static_cast<ptrdiff_t>(v >> raster::kFixedShift) * view.pitch +
                         static_cast<ptrdiff_t>(u >> raster::kFixedShift) * 4;
