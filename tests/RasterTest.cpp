@@ -947,3 +947,33 @@ TEST(RasterTest, OutsideWatchIsToldAlikeFromThePlaneAndFromTheScratchImage) {
     EXPECT_GT(told, draws / 10);
     EXPECT_LT(told, draws - draws / 10);
 }
+
+// The scratch image is the glyph's own, but its origin and active area are
+// public members: whatever they hold, a draw samples the whole image, draws
+// the reference's pixels and leaves them as they were. One glyph of one
+// colour (drawn from its plane where there is one) and one of several.
+TEST(RasterTest, ScratchImageStateLeavesTheDrawAlone) {
+    Pixels several = OneColourDiscInAMargin(26, 22, 2, 0x00C08040u);
+    several.at(13, 11) ^= 0x00000100u;
+    const Pixels glyphs[] = {OneColourDiscInAMargin(26, 22, 2, 0x00C08040u), several};
+    for (const Pixels& g : glyphs) {
+        Scene scene(g, 56, 48, 0xFF204060u);
+        scene.Pose(1.0f, 1.3f, 0.7f, 27.4f, 23.6f);
+        const Pixels before = scene.Dest();
+        ASSERT_EQ(scene.Draw(), 0);
+        ASSERT_NE(scene.glyph.scratch, nullptr);
+        CImage* s = scene.glyph.scratch;
+        s->SetActiveArea(CiRect(3, 2, 5, 9));
+        s->originX = 17;
+        s->originY = -4;
+        delete scene.dest;
+        scene.dest = ToImage(before);
+        Pixels want = before;
+        ReferenceDraw(scene.glyph, want);
+        ASSERT_EQ(scene.Draw(), 0);
+        EXPECT_EQ(FirstDifference(scene.Dest(), want), -1);
+        EXPECT_EQ(s->ActiveArea(), CiRect(3, 2, 5, 9));
+        EXPECT_EQ(s->originX, 17);
+        EXPECT_EQ(s->originY, -4);
+    }
+}
