@@ -1,10 +1,13 @@
 #include "core/TxAnimator.h"
 
+#include <algorithm>
+
 #include "base/SafeConvert.h"
 #include "base/Status.h"
 #include "core/ClampProgress.h"
 #include "core/DrawMargin.h"
 #include "glyph/DImage.h"
+#include "glyph/Prefetch.h"
 #include "host/CMath.h"
 #include "host/CStateSaver.h"
 #include "host/ErrorWord.h"
@@ -221,10 +224,26 @@ C2Vector CTxAnimator::LastGlyphPosition() const {
     return C2Vector(g->x, g->y);
 }
 
+void CTxAnimator::PrefetchAfter(uint32_t index) const {
+    // Far enough ahead that a glyph's objects have arrived when the hints
+    // for what they point to read them.
+    constexpr uint32_t kObjects = 3;
+    constexpr uint32_t kImages = 2;
+    const uint32_t n = std::min(GlyphCount(), glyphs->Count());
+    if (n - index > kObjects) {
+        prefetch::Object(images[index + kObjects], true);
+        prefetch::Object((*glyphs)[index + kObjects], true);
+    }
+    if (n - index > kImages && images[index + kImages] != nullptr) {
+        images[index + kImages]->PrefetchForDraw();
+    }
+}
+
 int32_t CTxAnimator::DrawGlyph(uint32_t index, CSpoolGrid* destGrid, DirtyRectList* dirtyRects) {
     if (glyphs == nullptr || index >= GlyphCount() || index >= glyphs->Count()) {
         return 0;
     }
+    PrefetchAfter(index);
     LayoutGlyph* g = (*glyphs)[index];
     if (g == nullptr) {
         return 0;

@@ -111,5 +111,10 @@ public:
     int32_t prepared = 0;
 
 private:
+    // Asks for the memory of the glyphs that follow index, staged by
+    // distance, while index is drawn: glyphs are drawn in order, and each
+    // one's objects would otherwise be waited for one after another.
+    void PrefetchAfter(uint32_t index) const;
+
     int32_t drawStatus = 0;
 };

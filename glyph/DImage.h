@@ -3,6 +3,7 @@
 // rasteriser that draws it into a destination grid.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "glyph/FloatRect.h"
@@ -54,6 +55,13 @@ public:
     // by one pixel, truncated toward zero and clipped to destGrid; empty for
     // bounds that are not finite. The draw step's damage relies on it.
     CiRect DrawArea(const CSpoolGrid& destGrid) const;
+
+    // Hints for a draw of this glyph a few glyphs ahead, so that its memory
+    // arrives while the glyphs before it are drawn: the headers of its host
+    // image, scratch image and plane, and the pixels the draw samples. It
+    // reads only this object's own fields (the caller asks for its lines
+    // earlier) and changes nothing.
+    void PrefetchForDraw() const;
 
     CDImage(const CDImage&) = delete;
     CDImage& operator=(const CDImage&) = delete;
@@ -126,6 +134,11 @@ private:
     uint32_t quadColour = 0;
     bool quadsReady = false;
     bool severalColours = false;
+    // Where the pixels the next draw samples lie (the plane or the scratch
+    // image), recorded where they are made so that a hint for them needs
+    // no image header first. Only ever a hint's address: null when unknown.
+    const uint8_t* samplePixels = nullptr;
+    size_t sampleBytes = 0;
 
     // Side by side, in the order they are read, to keep the object's lines few.
     mutable bool shapeValid = false;

@@ -8,6 +8,7 @@
 #include "base/SafeConvert.h"
 #include "base/Status.h"
 #include "glyph/DImage.h"
+#include "glyph/Prefetch.h"
 #include "glyph/RasterKernels.h"
 #include "host/CAppl.h"
 #include "host/CNavigator.h"
@@ -138,6 +139,14 @@ bool Writes(const raster::GlyphRows& job, const raster::ScratchView& view, int32
     const uint32_t v = job.v - ux * job.b + uy * job.a;
     if (!raster::PointInside(u, v, view.uMax, view.vMax)) {
         return false;
+    }
+    if (view.quads != nullptr) {
+        // The quad holds the neighbourhood's four alphas: the same answer
+        // without a page of scratch pixels that the rows never read.
+        const uint8_t* quad = view.quads +
+                              static_cast<ptrdiff_t>(v >> raster::kFixedShift) * view.quadPitch +
+                              static_cast<ptrdiff_t>(u >> raster::kFixedShift) * 4;
+        return raster::LoadPixel(quad) != 0;
     }
     const uint8_t* p0 = view.pixels +
                         static_cast<ptrdiff_t>(v >> raster::kFixedShift) * view.pitch +
@@ -340,6 +349,7 @@ int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* 
 
 int32_t CDImage::BuildScratch() {
     pixelsDirty = 0;
+    samplePixels = nullptr;
     // The plane follows the scratch image: the next draw that reads it
     // builds it again (a step that fails below may have left the scratch
     // image changed).
@@ -378,6 +388,8 @@ int32_t CDImage::BuildScratch() {
         return kStatusImageFailure;
     }
     CopyWithOpacity(glyphNav, scratchNav);
+    samplePixels = scratch->pixels;
+    sampleBytes = static_cast<size_t>(scratchNav.pitch) * scratchNav.height;
     return kStatusOk;
 }
 
@@ -412,6 +424,8 @@ void CDImage::BuildQuads(const CNavigator& scratchNav, int32_t row, int32_t colu
         quadsReady = true;
         quadRow = row;
         quadColumn = column;
+        samplePixels = quads->pixels;
+        sampleBytes = static_cast<size_t>(quads->pitch) * h;
         return;
     }
     severalColours = true;
@@ -446,6 +460,20 @@ CiRect CDImage::DrawArea(const CSpoolGrid& destGrid) const {
                   std::min(TruncSaturate(r.right + 1.0f), ClampToInt32(destGrid.width)));
 }
 
+void CDImage::PrefetchForDraw() const {
+    // The draw writes both headers: the host image's origin and area for
+    // its duration, and the navigators' lock counts.
+    constexpr size_t kLeadLines = 2;
+    prefetch::Object(image, true);
+    prefetch::Object(scratch, true);
+    if (quadsReady) {
+        prefetch::Object(quads);
+    }
+    if (samplePixels != nullptr) {
+        prefetch::Pages(samplePixels, sampleBytes, kLeadLines);
+    }
+}
+
 int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch) {
     if (empty || destGrid == nullptr) {
         return kStatusOk;
@@ -456,8 +484,6 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch) {
         scratch->width > raster::kMaxScratchExtent || scratch->height > raster::kMaxScratchExtent) {
         return kStatusOk;
     }
-    CImStSaver scratchState(scratch, C2iVector(0, 0), 1);
-
     const CiRect area = DrawArea(*destGrid);
     if (area.IsEmpty()) {
         return kStatusOk;
@@ -469,10 +495,12 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch) {
     const int32_t bottom = area.bottom;
     const int32_t right = area.right;
 
-    destGrid->SetActiveArea(CiRect(top, left, bottom, right));
     {
-        CImNavigator scratchNav(scratch, nullptr, 0, 0, nullptr);
-        CImNavigator destNav(destGrid, nullptr, 1, 0, nullptr);
+        // Navigators given their areas: the whole scratch image, and where
+        // the rows write. Neither grid's origin is read here.
+        const CiRect whole = scratch->TotalArea();
+        CImNavigator scratchNav(scratch, &whole, 0, 0, nullptr);
+        CImNavigator destNav(destGrid, &area, 1, 0, nullptr);
         InverseMapping map;
         const bool navigable = scratchNav.IsValid() && destNav.IsValid() &&
                                scratchNav.width == scratch->width &&

@@ -879,3 +879,101 @@ TEST(RasterTest, EngineRequestsOfADrawDoNotDependOnTheKernelSet) {
         }
     }
 }
+
+namespace {
+
+// A watch that counts what a draw tells it.
+class CountingWatch final : public CDImage::OutsideWatch {
+public:
+    explicit CountingWatch(const CiRect& r) : OutsideWatch(r) {}
+    void BeforeWritingOutside() override { ++told; }
+    int told = 0;
+};
+
+} // namespace
+
+// Whether a draw may write outside its watch's rectangle depends on the
+// glyph's alphas alone: a glyph of one colour, which draws from its plane of
+// alpha quads where the machine builds planes, and the same alphas in two
+// colours, which never has one, tell their watches in exactly the same draws.
+// Seeded poses and rectangles from the bounds, cut by up to two pixels a
+// side, give both answers many times.
+TEST(RasterTest, OutsideWatchIsToldAlikeFromThePlaneAndFromTheScratchImage) {
+    const Pixels one = OneColourDiscInAMargin(23, 21, 2, 0x002060C0u);
+    Pixels two = one;
+    two.at(11, 10) ^= 0x00000001u; // the disc's centre, opaque: another colour
+    constexpr uint32_t kDestW = 64, kDestH = 56;
+    std::mt19937 rng(2027u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int told = 0;
+    int draws = 0;
+    for (int n = 0; n < 400; ++n) {
+        SCOPED_TRACE(n);
+        const float scale = 0.8f + 1.6f * unit(rng);
+        const float rotation = 6.2831853f * unit(rng) - 3.1415927f;
+        const float x = 12.0f + 40.0f * unit(rng);
+        const float y = 12.0f + 32.0f * unit(rng);
+        const float opacity = n % 3 == 0 ? 0.7f : 1.0f;
+        CiRect cut;
+        for (int32_t* side : {&cut.top, &cut.left, &cut.bottom, &cut.right}) {
+            *side = static_cast<int32_t>(rng() % 3);
+        }
+        int counts[2] = {0, 0};
+        int32_t kept[2] = {0, 0}; // objects a draw leaves alive
+        for (int k = 0; k < 2; ++k) {
+            Scene scene(k == 0 ? one : two, kDestW, kDestH, 0xFF406080u);
+            scene.Pose(opacity, scale, rotation, x, y);
+            const CfRect b = scene.glyph.TransformedBounds();
+            const CiRect inside(static_cast<int32_t>(b.top) + cut.top,
+                                static_cast<int32_t>(b.left) + cut.left,
+                                static_cast<int32_t>(std::ceil(b.bottom)) - cut.bottom,
+                                static_cast<int32_t>(std::ceil(b.right)) - cut.right);
+            CountingWatch watch(inside);
+            const int32_t before = HostFaults::LiveObjects();
+            ASSERT_EQ(scene.glyph.Draw(1, scene.dest, &watch), 0);
+            kept[k] = HostFaults::LiveObjects() - before;
+            counts[k] = watch.told;
+        }
+        ASSERT_LE(counts[0], 1);
+        ASSERT_EQ(counts[0], counts[1]);
+        if (raster::QuadFiller() != nullptr) {
+            // The one-colour glyph keeps its plane's image; the other's
+            // attempt was given up.
+            ASSERT_EQ(kept[0], kept[1] + 1);
+        }
+        told += counts[0];
+        ++draws;
+    }
+    EXPECT_GT(told, draws / 10);
+    EXPECT_LT(told, draws - draws / 10);
+}
+
+// The scratch image is the glyph's own, but its origin and active area are
+// public members: whatever they hold, a draw samples the whole image, draws
+// the reference's pixels and leaves them as they were. One glyph of one
+// colour (drawn from its plane where there is one) and one of several.
+TEST(RasterTest, ScratchImageStateLeavesTheDrawAlone) {
+    Pixels several = OneColourDiscInAMargin(26, 22, 2, 0x00C08040u);
+    several.at(13, 11) ^= 0x00000100u;
+    const Pixels glyphs[] = {OneColourDiscInAMargin(26, 22, 2, 0x00C08040u), several};
+    for (const Pixels& g : glyphs) {
+        Scene scene(g, 56, 48, 0xFF204060u);
+        scene.Pose(1.0f, 1.3f, 0.7f, 27.4f, 23.6f);
+        const Pixels before = scene.Dest();
+        ASSERT_EQ(scene.Draw(), 0);
+        ASSERT_NE(scene.glyph.scratch, nullptr);
+        CImage* s = scene.glyph.scratch;
+        s->SetActiveArea(CiRect(3, 2, 5, 9));
+        s->originX = 17;
+        s->originY = -4;
+        delete scene.dest;
+        scene.dest = ToImage(before);
+        Pixels want = before;
+        ReferenceDraw(scene.glyph, want);
+        ASSERT_EQ(scene.Draw(), 0);
+        EXPECT_EQ(FirstDifference(scene.Dest(), want), -1);
+        EXPECT_EQ(s->ActiveArea(), CiRect(3, 2, 5, 9));
+        EXPECT_EQ(s->originX, 17);
+        EXPECT_EQ(s->originY, -4);
+    }
+}
