@@ -461,8 +461,8 @@ CiRect CDImage::DrawArea(const CSpoolGrid& destGrid) const {
 }
 
 void CDImage::PrefetchForDraw() const {
-    // The draw writes both headers: the host image's origin and area for
-    // its duration, and the navigators' lock counts.
+    // The draw moves both images' origins and active areas for its
+    // duration, so both headers are written.
     constexpr size_t kLeadLines = 2;
     prefetch::Object(image, true);
     prefetch::Object(scratch, true);
@@ -484,6 +484,8 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch) {
         scratch->width > raster::kMaxScratchExtent || scratch->height > raster::kMaxScratchExtent) {
         return kStatusOk;
     }
+    CImStSaver scratchState(scratch, C2iVector(0, 0), 1);
+
     const CiRect area = DrawArea(*destGrid);
     if (area.IsEmpty()) {
         return kStatusOk;
@@ -495,12 +497,10 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch) {
     const int32_t bottom = area.bottom;
     const int32_t right = area.right;
 
+    destGrid->SetActiveArea(CiRect(top, left, bottom, right));
     {
-        // Navigators given their areas: the whole scratch image, and where
-        // the rows write. Neither grid's origin is read here.
-        const CiRect whole = scratch->TotalArea();
-        CImNavigator scratchNav(scratch, &whole, 0, 0, nullptr);
-        CImNavigator destNav(destGrid, &area, 1, 0, nullptr);
+        CImNavigator scratchNav(scratch, nullptr, 0, 0, nullptr);
+        CImNavigator destNav(destGrid, nullptr, 1, 0, nullptr);
         InverseMapping map;
         const bool navigable = scratchNav.IsValid() && destNav.IsValid() &&
                                scratchNav.width == scratch->width &&
