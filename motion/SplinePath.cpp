@@ -98,6 +98,13 @@ int32_t CSplinePath::AddSegment() {
     return kStatusOk;
 }
 
+void CSplinePath::Clear() {
+    segments.Remove(0, segments.Count());
+    points.Remove(0, points.Count());
+    tangents.Remove(0, tangents.Count());
+    pointCount = 0;
+}
+
 C2Vector CSplinePath::PointAt(double t) const {
     int32_t n = pointCount;
     if (n < 1) {

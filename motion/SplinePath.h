@@ -20,6 +20,11 @@ public:
     // Need at least two points and t in 0..1.
     C2Vector PointAt(double t) const;
     C2Vector NormalAt(double t) const;
+    // Empties the path: afterwards it holds what a fresh path holds and
+    // builds and samples the same, but the tables keep their storage, so a
+    // path refilled for every glyph of every frame asks the engine for
+    // storage only when it first grows.
+    void Clear();
 
     CSplinePath(const CSplinePath&) = delete;
     CSplinePath& operator=(const CSplinePath&) = delete;
