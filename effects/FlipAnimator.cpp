@@ -6,7 +6,6 @@
 #include "glyph/DImage.h"
 #include "host/CMath.h"
 #include "host/ErrorWord.h"
-#include "motion/SplinePath.h"
 
 namespace {
 
@@ -49,9 +48,10 @@ int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
         const C2Vector& rest = restPositions[i];
-        // A path of its own for every glyph and frame: the turning points of
-        // all glyphs form the text turned by a half turn about turnCorner.
-        CSplinePath path;
+        // A path of its own for every glyph and frame (the one path, emptied):
+        // the turning points of all glyphs form the text turned by a half
+        // turn about turnCorner.
+        path.Clear();
         int32_t status = AddPoint(path, start, down);
         if (status == 0) {
             status = AddPoint(path, C2Vector(turnCorner.x - rest.x, turnCorner.y - rest.y), up);

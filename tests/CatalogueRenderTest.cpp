@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/TxAnimator.h"
-#include "effects/FlipAnimator.h"
 #include "host/HostFaults.h"
 #include "plugin/Exports.h"
 #include "plugin/Factory.h"
@@ -193,9 +192,8 @@ TEST(CatalogueRender, AwkwardInputsAreSurvivedByEveryEntry) {
 // once (every scratch image it needs made, at its size), playing them again
 // takes no storage from the engine at all, neither a new object or block nor
 // a resize, whatever the opacities, scales and positions do between frames.
-// The one exception is deliberate: a flip entry builds a short-lived path of
-// three points for every glyph on every frame, whose three tables take one
-// resize each.
+// This holds for the flip entries too, which rebuild a path for every glyph
+// on every frame: the path's tables keep their storage.
 TEST(CatalogueRender, PlayingAgainTakesNoStorage) {
     const std::vector<std::string> names = CatalogueNames();
     std::vector<float> times;
@@ -219,11 +217,8 @@ TEST(CatalogueRender, PlayingAgainTakesNoStorage) {
                 ASSERT_EQ(anim->Render(scene.Dest(), t, scene.Damage()), 0);
                 scene.ClearDamage();
             }
-            const bool flip = dynamic_cast<CFlipAnimator*>(anim) != nullptr;
-            const uint32_t pathResizes =
-                flip ? 3u * scene.GlyphCount() * static_cast<uint32_t>(times.size()) : 0u;
             EXPECT_EQ(HostFaults::Allocations(), 0u);
-            EXPECT_EQ(HostFaults::Resizes(), pathResizes);
+            EXPECT_EQ(HostFaults::Resizes(), 0u);
             delete anim;
         }
     }
