@@ -44,6 +44,9 @@ int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
     const C2Vector up(0.0f, -0.8f * h);
     const C2Vector still(0.0f, 0.0f);
     const double along = static_cast<double>(ClampProgress(tp));
+    // Every glyph's path has its three points and is sampled at one t: one
+    // segment and local parameter for the whole frame.
+    const CSplinePath::Sample at = CSplinePath::SampleAt(along, 3);
 
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
@@ -63,7 +66,7 @@ int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
             return TakeDrawStatus(status);
         }
         image->SetRotation(0.0f, true);
-        image->SetPosition(path.PointAt(along), 0);
+        image->SetPosition(path.PointAt(at), 0);
         image->SetScale(1.0f, true);
         if (FadesOnNonZero()) {
             image->SetOpacity(tp, 0);

@@ -252,6 +252,41 @@ TEST_F(SplinePathTest, ThreePointPathResizesEachTableOnce) {
     EXPECT_EQ(3u, HostFaults::Resizes());
 }
 
+// A sample worked out once for a number of points places every path of
+// that many points as PointAt(t) does; a path of any other size (a longer
+// sample's segment would lie past its tables) is sampled at the sample's t.
+TEST_F(SplinePathTest, OneSampleServesEveryPathOfItsSize) {
+    CSplinePath three[2];
+    Build(three[0], {{{0.0f, 0.0f}, {0.0f, 5.0f}},
+                     {{7.0f, -3.0f}, {0.0f, -5.0f}},
+                     {{2.5f, 9.0f}, {0.0f, 0.0f}}});
+    Build(three[1], {{{-40.0f, 3.0f}, {1.5f, 2.0f}},
+                     {{11.0f, 6.5f}, {-3.0f, 0.25f}},
+                     {{0.1f, 0.7f}, {5.1f, -3.3f}}});
+    CSplinePath empty;
+    CSplinePath one;
+    CSplinePath two;
+    Build(one, {{{3.0f, -7.0f}, {1.0f, 1.0f}}});
+    Build(two, {{{1.0f, 2.0f}, {6.0f, 8.0f}}, {{7.0f, 10.0f}, {-2.0f, 1.0f}}});
+    const CSplinePath* others[] = {&empty, &one, &two, &three[0]};
+    for (double t : {0.0, 0.3, 0.5, std::nextafter(0.5, 0.0), 0.9, 1.0, -0.5, 1.5, kNaN}) {
+        const CSplinePath::Sample sample = CSplinePath::SampleAt(t, 3);
+        for (const CSplinePath& path : three) {
+            const C2Vector expected = path.PointAt(t);
+            const C2Vector got = path.PointAt(sample);
+            EXPECT_EQ(expected.x, got.x) << t;
+            EXPECT_EQ(expected.y, got.y) << t;
+        }
+        const CSplinePath::Sample longer = CSplinePath::SampleAt(t, 5);
+        for (const CSplinePath* path : others) {
+            const C2Vector expected = path->PointAt(t);
+            const C2Vector got = path->PointAt(longer);
+            EXPECT_EQ(expected.x, got.x) << t << " " << path->pointCount;
+            EXPECT_EQ(expected.y, got.y) << t << " " << path->pointCount;
+        }
+    }
+}
+
 // An emptied path is a fresh one that kept its storage: whatever it held
 // before, the same points build the same tables and samples, and refilling
 // it asks the engine for nothing until it outgrows what it had.
