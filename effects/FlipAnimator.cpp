@@ -65,9 +65,10 @@ int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
         if (status != 0) {
             return TakeDrawStatus(status);
         }
-        image->SetRotation(0.0f, true);
+        // The position, set last, recomputes the bounds once for the whole transform.
+        image->SetRotation(0.0f, false);
+        image->SetScale(1.0f, false);
         image->SetPosition(path.PointAt(at), 0);
-        image->SetScale(1.0f, true);
         if (FadesOnNonZero()) {
             image->SetOpacity(tp, 0);
         }

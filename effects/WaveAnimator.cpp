@@ -17,8 +17,9 @@ int32_t CWaveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
         const float g = SweepProgress(i, tp, extent);
+        // The position, set last, recomputes the bounds once for the whole transform.
+        image->SetScale(static_cast<float>(wave.Evaluate(g)), false);
         image->SetPosition(origin + restPositions[i], 0);
-        image->SetScale(static_cast<float>(wave.Evaluate(g)), true);
         DrawGlyph(i, destGrid, dirtyRects);
     }
     return TakeDrawStatus();
