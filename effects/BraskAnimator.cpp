@@ -176,8 +176,9 @@ int32_t CBraskAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dir
         const float angle = static_cast<float>(trig::Atan2(normal.x, normal.y) + CMath::pi_);
         const C2Vector pos(q.x - dy * normal.x * s, q.y - dy * normal.y * s);
 
-        image->SetRotation(angle, true);
-        image->SetScale(s, true);
+        // The position, set last, recomputes the bounds once for the whole transform.
+        image->SetRotation(angle, false);
+        image->SetScale(s, false);
         image->SetPosition(pos, 0);
         if (FadesOnOne()) {
             image->SetOpacity(tp, 0);

@@ -6,7 +6,6 @@
 #include "glyph/DImage.h"
 #include "host/CMath.h"
 #include "host/ErrorWord.h"
-#include "motion/SplinePath.h"
 
 namespace {
 
@@ -45,13 +44,17 @@ int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
     const C2Vector up(0.0f, -0.8f * h);
     const C2Vector still(0.0f, 0.0f);
     const double along = static_cast<double>(ClampProgress(tp));
+    // Every glyph's path has its three points and is sampled at one t: one
+    // segment and local parameter for the whole frame.
+    const CSplinePath::Sample at = CSplinePath::SampleAt(along, 3);
 
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
         const C2Vector& rest = restPositions[i];
-        // A path of its own for every glyph and frame: the turning points of
-        // all glyphs form the text turned by a half turn about turnCorner.
-        CSplinePath path;
+        // A path of its own for every glyph and frame (the one path, emptied):
+        // the turning points of all glyphs form the text turned by a half
+        // turn about turnCorner.
+        path.Clear();
         int32_t status = AddPoint(path, start, down);
         if (status == 0) {
             status = AddPoint(path, C2Vector(turnCorner.x - rest.x, turnCorner.y - rest.y), up);
@@ -62,9 +65,10 @@ int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
         if (status != 0) {
             return TakeDrawStatus(status);
         }
-        image->SetRotation(0.0f, true);
-        image->SetPosition(path.PointAt(along), 0);
-        image->SetScale(1.0f, true);
+        // The position, set last, recomputes the bounds once for the whole transform.
+        image->SetRotation(0.0f, false);
+        image->SetScale(1.0f, false);
+        image->SetPosition(path.PointAt(at), 0);
         if (FadesOnNonZero()) {
             image->SetOpacity(tp, 0);
         }

@@ -58,9 +58,10 @@ int32_t CLineAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
         const C2Vector q((centre.x + ae * u.x) + off * across.x,
                          (centre.y + ae * u.y) + off * across.y);
 
-        image->SetRotation(0.0f, true);
+        // The position, set last, recomputes the bounds once for the whole transform.
+        image->SetRotation(0.0f, false);
+        image->SetScale(e, false);
         image->SetPosition(q, 0);
-        image->SetScale(e, true);
         if (FadesOnOne()) {
             image->SetOpacity(g, 0);
         }

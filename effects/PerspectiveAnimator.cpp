@@ -34,9 +34,10 @@ int32_t CPerspectiveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectLis
         const double line = static_cast<double>(lineIndices[i]);
         const float g = ClampProgress(static_cast<float>(stretched - kLineDelay * line));
         const float e = static_cast<float>(ease.Evaluate(g));
-        image->SetRotation(0.0f, true);
+        // The position, set last, recomputes the bounds once for the whole transform.
+        image->SetRotation(0.0f, false);
+        image->SetScale(e, false);
         image->SetPosition(focus + e * ((origin + restPositions[i]) - focus), 0);
-        image->SetScale(e, true);
         if (FadesOnOne()) {
             image->SetOpacity(g, 0);
         }

@@ -23,9 +23,10 @@ int32_t CPopAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirty
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
         const C2Vector& rest = restPositions[i];
+        // The position, set last, recomputes the bounds once for the whole transform.
+        image->SetScale(s, false);
         image->SetPosition(C2Vector((origin.x + rest.x) + shift.x, (origin.y + rest.y) + shift.y),
                            0);
-        image->SetScale(s, true);
         if (FadesOnOne()) {
             image->SetOpacity(tp, 0);
         }

@@ -15,13 +15,15 @@ int32_t CPopupAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dir
     }
     const float tp = DirectedProgress(t);
     const float extent = SweepExtent();
+    CEvaluationMemo swing(spring);
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
         const float g = SweepProgress(i, tp, extent);
-        const float v = static_cast<float>(spring.Evaluate(g));
-        image->SetRotation(static_cast<float>(2.0 * CMath::pi_ * v), true);
+        const float v = static_cast<float>(swing.Evaluate(g));
+        // The position, set last, recomputes the bounds once for the whole transform.
+        image->SetRotation(static_cast<float>(2.0 * CMath::pi_ * v), false);
+        image->SetScale(v, false);
         image->SetPosition(origin + restPositions[i], 0);
-        image->SetScale(v, true);
         if (FadesOnOne()) {
             image->SetOpacity(tp, 0);
         }

@@ -90,9 +90,10 @@ int32_t CRunAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirty
         // This frame shows where the previous steps left the glyph.
         const C2Vector shown(g->motionScratch[kPosition], g->motionScratch[kPosition + 1]);
         StepMotion(g, dt);
-        image->SetRotation(0.0f, true);
+        // The position, set last, recomputes the bounds once for the whole transform.
+        image->SetRotation(0.0f, false);
+        image->SetScale(s, false);
         image->SetPosition(shown, 0);
-        image->SetScale(s, true);
         if (FadesOnOne()) {
             image->SetOpacity(s, 0);
         }

@@ -66,8 +66,9 @@ int32_t CSphereAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         const C2Vector d = (origin + restPositions[i]) - focus;
         const float g = RadialProgress(maxDistance, d, tp);
         const float e = static_cast<float>(ease.Evaluate(g));
+        // The position, set last, recomputes the bounds once for the whole transform.
+        image->SetScale(e, false);
         image->SetPosition(focus + e * d, 0);
-        image->SetScale(e, true);
         if (FadesOnOne()) {
             image->SetOpacity(g, 0);
         }
@@ -105,8 +106,9 @@ int32_t CSphere3Animator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* d
         const C2Vector rest = origin + restPositions[i];
         const float g = RadialProgress(maxDistance, rest - focus, tp);
         const float e = static_cast<float>(ease.Evaluate(g));
+        // The position, set last, recomputes the bounds once for the whole transform.
+        image->SetScale(static_cast<float>(wave.Evaluate(e)), false);
         image->SetPosition(rest, 0);
-        image->SetScale(static_cast<float>(wave.Evaluate(e)), true);
         if (FadesOnOne()) {
             image->SetOpacity(g, 0);
         }

@@ -22,10 +22,11 @@ int32_t CFadeUpAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
     }
     const float tp = DirectedProgress(t);
     const float extent = SweepExtent();
+    CEvaluationMemo swing(spring);
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
         const float g = SweepProgress(i, tp, extent);
-        const float v = static_cast<float>(spring.Evaluate(g));
+        const float v = static_cast<float>(swing.Evaluate(g));
         image->SetPosition(origin + restPositions[i], 0);
         image->SetOpacity(v, 0);
         DrawGlyph(i, destGrid, dirtyRects);

@@ -2,6 +2,8 @@
 // powers of t are 32-bit, everything else is double.
 #include "motion/Interpolator.h"
 
+#include <cstring>
+
 #include "base/Trig.h"
 #include "host/CMath.h"
 
@@ -66,4 +68,15 @@ double CInterpHookeSpring::Evaluate(double t) const {
 double CInterpWave::Evaluate(double t) const {
     double weight = 1.0 - 4.0 * ((t - 0.5) * (t - 0.5));
     return t * t * (3.0 - 2.0 * t) + trig::Cos(10.0 * t) * weight;
+}
+
+double CEvaluationMemo::Evaluate(double t) {
+    uint64_t bits;
+    std::memcpy(&bits, &t, sizeof bits);
+    if (!valid || bits != lastBits) {
+        lastValue = curve.Evaluate(t);
+        lastBits = bits;
+        valid = true;
+    }
+    return lastValue;
 }

@@ -1,6 +1,8 @@
 // Easing curves: progress 0..1 in, shaped progress out (not clamped).
 #pragma once
 
+#include <cstdint>
+
 #include "host/C4Vector.h"
 
 class CInterpolator {
@@ -52,4 +54,20 @@ public:
 class CInterpWave : public CInterpolator {
 public:
     double Evaluate(double t) const override;
+};
+
+// One curve evaluated at many arguments in a row, runs of them equal (the
+// glyphs a sweep holds at its start or its end): an argument equal bit for
+// bit to the one before gives the value already found, the same value a
+// fresh evaluation gives, since the curves keep no state.
+class CEvaluationMemo {
+public:
+    explicit CEvaluationMemo(const CInterpolator& of) : curve(of) {}
+    double Evaluate(double t);
+
+private:
+    const CInterpolator& curve;
+    uint64_t lastBits = 0;
+    double lastValue = 0.0;
+    bool valid = false;
 };

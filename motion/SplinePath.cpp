@@ -98,26 +98,55 @@ int32_t CSplinePath::AddSegment() {
     return kStatusOk;
 }
 
-C2Vector CSplinePath::PointAt(double t) const {
+void CSplinePath::Clear() {
+    segments.Remove(0, segments.Count());
+    points.Remove(0, points.Count());
+    tangents.Remove(0, tangents.Count());
+    pointCount = 0;
+}
+
+C2Vector CSplinePath::PointAt(double t) const { return PointAt(SampleAt(t, pointCount)); }
+
+CSplinePath::Sample CSplinePath::SampleAt(double t, int32_t n) {
+    Sample sample = {t, n, -1, 0.0f, 0.0f, 0.0f};
+    if (n < 2) {
+        return sample;
+    }
+    t = ClampProgress(t);
+    if (t == 1.0) {
+        // The stored point, not an evaluation that could miss it by rounding.
+        return sample;
+    }
+    double s = static_cast<double>(n - 1) * t;
+    int32_t k = SegmentIndex(s, n);
+    float u = static_cast<float>(s) - static_cast<float>(k);
+    sample.segment = k;
+    sample.u = u;
+    sample.u2 = u * u;
+    sample.u3 = sample.u2 * u;
+    return sample;
+}
+
+C2Vector CSplinePath::PointAt(const Sample& sample) const {
     int32_t n = pointCount;
+    if (sample.points != n) {
+        return PointAt(sample.t);
+    }
     if (n < 1) {
         return C2Vector(0.0f, 0.0f);
     }
     if (n == 1) {
         return points[0];
     }
-    t = ClampProgress(t);
-    if (t == 1.0) {
-        // The stored point, not an evaluation that could miss it by rounding.
+    if (sample.segment < 0) {
         return points[static_cast<uint32_t>(n - 1)];
     }
-    double s = static_cast<double>(n - 1) * t;
-    int32_t k = SegmentIndex(s, n);
-    float u = static_cast<float>(s) - static_cast<float>(k);
-    float u2 = u * u;
-    float u3 = u2 * u;
-    const C4Vector& cx = segments[static_cast<uint32_t>(2 * k)];
-    const C4Vector& cy = segments[static_cast<uint32_t>(2 * k + 1)];
+    const uint32_t k = static_cast<uint32_t>(sample.segment);
+    const float u = sample.u;
+    const float u2 = sample.u2;
+    const float u3 = sample.u3;
+    const C4Vector& cx = segments[2 * k];
+    const C4Vector& cy = segments[2 * k + 1];
     return C2Vector(cx.x + cx.y * u + cx.z * u2 + cx.w * u3,
                     cy.x + cy.y * u + cy.z * u2 + cy.w * u3);
 }

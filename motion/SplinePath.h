@@ -19,7 +19,28 @@ public:
     int32_t AddPoint(const C2Vector* point, const C2Vector* tangent);
     // Need at least two points and t in 0..1.
     C2Vector PointAt(double t) const;
+
+    // Where PointAt(t) samples a path of `points` points: the segment and
+    // its local parameter depend on t and the number of points alone, so a
+    // caller sampling many paths of one size at one t works them out once.
+    struct Sample {
+        double t;
+        int32_t points;
+        int32_t segment; // -1: the path's last point itself (t = 1)
+        float u;
+        float u2;
+        float u3;
+    };
+    static Sample SampleAt(double t, int32_t points);
+    // PointAt(sample.t), the same to the bit; a path with another number of
+    // points than the sample's is sampled at sample.t.
+    C2Vector PointAt(const Sample& sample) const;
     C2Vector NormalAt(double t) const;
+    // Empties the path: afterwards it holds what a fresh path holds and
+    // builds and samples the same, but the tables keep their storage, so a
+    // path refilled for every glyph of every frame asks the engine for
+    // storage only when it first grows.
+    void Clear();
 
     CSplinePath(const CSplinePath&) = delete;
     CSplinePath& operator=(const CSplinePath&) = delete;

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "core/TxAnimator.h"
-#include "effects/FlipAnimator.h"
+#include "effects/BlurInAnimator.h"
+#include "glyph/DImage.h"
 #include "host/HostFaults.h"
+#include "motion/RandomTable.h"
 #include "plugin/Exports.h"
 #include "plugin/Factory.h"
 #include "tests/fixture/GlyphFixture.h"
@@ -193,9 +195,8 @@ TEST(CatalogueRender, AwkwardInputsAreSurvivedByEveryEntry) {
 // once (every scratch image it needs made, at its size), playing them again
 // takes no storage from the engine at all, neither a new object or block nor
 // a resize, whatever the opacities, scales and positions do between frames.
-// The one exception is deliberate: a flip entry builds a short-lived path of
-// three points for every glyph on every frame, whose three tables take one
-// resize each.
+// This holds for the flip entries too, which rebuild a path for every glyph
+// on every frame: the path's tables keep their storage.
 TEST(CatalogueRender, PlayingAgainTakesNoStorage) {
     const std::vector<std::string> names = CatalogueNames();
     std::vector<float> times;
@@ -219,12 +220,57 @@ TEST(CatalogueRender, PlayingAgainTakesNoStorage) {
                 ASSERT_EQ(anim->Render(scene.Dest(), t, scene.Damage()), 0);
                 scene.ClearDamage();
             }
-            const bool flip = dynamic_cast<CFlipAnimator*>(anim) != nullptr;
-            const uint32_t pathResizes =
-                flip ? 3u * scene.GlyphCount() * static_cast<uint32_t>(times.size()) : 0u;
             EXPECT_EQ(HostFaults::Allocations(), 0u);
-            EXPECT_EQ(HostFaults::Resizes(), pathResizes);
+            EXPECT_EQ(HostFaults::Resizes(), 0u);
             delete anim;
+        }
+    }
+}
+
+// An effect may set a glyph's scale and rotation without recomputing its
+// bounds as long as a later setter of the same frame does: after every frame
+// each glyph's bounds are those of the transform it was left with, in both
+// directions, plain and fading. ("Blur" draws one image of the whole text,
+// never the glyph images, and leaves them as they are.)
+TEST(CatalogueRender, EveryFrameLeavesTheBoundsOfTheFinalTransform) {
+    // The spring and scatter entries draw from the module's shared random
+    // tables; they are put back, even after a failed assertion, so that
+    // later tests see them as they were.
+    struct KeptRandomTables {
+        CRandomTable scatter = scatterRandom;
+        CRandomTable spring = springRandom;
+        ~KeptRandomTables() {
+            scatterRandom = scatter;
+            springRandom = spring;
+        }
+    } const kept;
+    const std::vector<std::string> names = CatalogueNames();
+    for (const std::string& name : names) {
+        for (uint32_t direction : {0u, 1u}) {
+            for (uint32_t fade : {0u, 1u}) {
+                SCOPED_TRACE(name + " direction " + std::to_string(direction) + " fade " +
+                             std::to_string(fade));
+                fixture::Scene scene(64, 48);
+                BuildSmallScene(scene);
+                std::unique_ptr<CAnimator> anim(Constructor(
+                    name.c_str(), scene.Target(), scene.Layout(), direction, fade, 0.0f, 0, 0));
+                ASSERT_NE(anim, nullptr);
+                const CTxAnimator* text = dynamic_cast<const CTxAnimator*>(anim.get());
+                ASSERT_NE(text, nullptr);
+                if (dynamic_cast<const CBlurInAnimator*>(text) != nullptr) {
+                    continue;
+                }
+                for (float t : {0.0f, 0.2f, 0.45f, 0.7f, 0.95f, 1.0f, 0.3f}) {
+                    scene.ClearDamage();
+                    ASSERT_EQ(anim->Render(scene.Dest(), t, scene.Damage()), 0) << "t " << t;
+                    for (uint32_t i = 0; i < text->GlyphCount(); ++i) {
+                        CDImage* image = text->images[i];
+                        const CiRect left = image->bounds;
+                        image->UpdateBounds();
+                        EXPECT_TRUE(left == image->bounds) << "glyph " << i << " at t " << t;
+                    }
+                }
+            }
         }
     }
 }

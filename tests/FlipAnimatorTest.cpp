@@ -175,19 +175,36 @@ TEST(FlipAnimator, FramesAreIndependentOfOrder) {
 }
 
 // A path that cannot be built ends the frame with the status in the error
-// word; the next frame draws normally.
+// word and nothing drawn, whichever of its tables (points, tangents,
+// segments) cannot grow on the first frame; the path the animator keeps is
+// then as good as new: the next frame draws normally, every glyph exactly
+// where an animator that never failed puts it.
 TEST(FlipAnimator, FailedPathEndsTheFrame) {
-    FlipStage stage(0.25f, 0.25f, 1, 0);
-    HostFaults::Reset();
-    HostFaults::FailResize(1);
-    err_ = 0;
-    EXPECT_EQ(stage.Render(0.5f), 9);
-    EXPECT_EQ(err_, 9);
-    EXPECT_EQ(stage.scene.Damage()->Count(), 0u);
-    HostFaults::Reset();
-    EXPECT_EQ(stage.Render(0.5f), 0);
-    EXPECT_EQ(err_, 0);
-    EXPECT_EQ(stage.scene.Damage()->Count(), stage.Count());
+    const struct {
+        const char* table;
+        uint32_t resize;
+    } cases[] = {{"points", 1}, {"tangents", 2}, {"segments", 3}};
+    FlipStage reference(0.25f, 0.25f, 1, 0);
+    ASSERT_EQ(reference.Render(0.5f), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        FlipStage stage(0.25f, 0.25f, 1, 0);
+        HostFaults::Reset();
+        HostFaults::FailResize(c.resize);
+        err_ = 0;
+        EXPECT_EQ(stage.Render(0.5f), 9);
+        EXPECT_EQ(err_, 9);
+        EXPECT_EQ(stage.scene.Damage()->Count(), 0u);
+        HostFaults::Reset();
+        EXPECT_EQ(stage.Render(0.5f), 0);
+        EXPECT_EQ(err_, 0);
+        EXPECT_EQ(stage.scene.Damage()->Count(), stage.Count());
+        for (uint32_t i = 0; i < stage.Count(); ++i) {
+            EXPECT_EQ(stage.Image(i)->position.x, reference.Image(i)->position.x) << i;
+            EXPECT_EQ(stage.Image(i)->position.y, reference.Image(i)->position.y) << i;
+        }
+        EXPECT_EQ(stage.scene.DestCrc(), reference.scene.DestCrc());
+    }
 }
 
 TEST(FlipAnimator, EmptyLayoutDrawsNothing) {

@@ -244,4 +244,39 @@ TEST(InterpolatorTest, CurveBitsIdenticalOnEveryTarget) {
     EXPECT_EQ(0xDC777B135F507AC4ull, hash) << "curve hash 0x" << std::hex << std::uppercase << hash;
 }
 
+// A curve that counts its evaluations and tells -0 from +0 (1/t).
+class CountingCurve : public CInterpolator {
+public:
+    double Evaluate(double t) const override {
+        ++calls;
+        return 1.0 / t;
+    }
+    mutable int calls = 0;
+};
+
+// The memo evaluates once per run of arguments equal bit for bit: -0 and +0
+// are different arguments, a NaN repeats itself, and every value is the
+// curve's own for that argument.
+TEST(InterpolatorTest, MemoEvaluatesOncePerRunOfEqualArguments) {
+    const double nan = std::nan("");
+    const double args[] = {0.25, 0.25, 0.25, 0.5, 0.25, 0.0, -0.0, -0.0, 0.0, nan, nan, 2.0};
+    const int runs = 8;
+    const CountingCurve curve;
+    const CountingCurve reference;
+    CEvaluationMemo memo(curve);
+    for (double t : args) {
+        const double expected = reference.Evaluate(t);
+        const double got = memo.Evaluate(t);
+        EXPECT_EQ(0, std::memcmp(&expected, &got, sizeof got)) << t;
+    }
+    EXPECT_EQ(runs, curve.calls);
+
+    // On a real curve the memo's values are the curve's, run after run.
+    const CInterpHookeSpring spring(0.25, 0.4, 1.0, 0.01);
+    CEvaluationMemo swing(spring);
+    for (double t : {0.0, 0.0, 0.37, 0.37, 1.0, 0.37, 1.0, 1.0}) {
+        EXPECT_EQ(spring.Evaluate(t), swing.Evaluate(t)) << t;
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "base/Status.h"
@@ -249,6 +250,94 @@ TEST_F(SplinePathTest, ThreePointPathResizesEachTableOnce) {
         path,
         {{{0.0f, 0.0f}, {1.0f, 0.0f}}, {{1.0f, 1.0f}, {0.0f, 1.0f}}, {{2.0f, 0.0f}, {0.0f, 0.0f}}});
     EXPECT_EQ(3u, HostFaults::Resizes());
+}
+
+// A sample worked out once for a number of points places every path of
+// that many points as PointAt(t) does; a path of any other size (a longer
+// sample's segment would lie past its tables) is sampled at the sample's t.
+TEST_F(SplinePathTest, OneSampleServesEveryPathOfItsSize) {
+    CSplinePath three[2];
+    Build(three[0], {{{0.0f, 0.0f}, {0.0f, 5.0f}},
+                     {{7.0f, -3.0f}, {0.0f, -5.0f}},
+                     {{2.5f, 9.0f}, {0.0f, 0.0f}}});
+    Build(three[1], {{{-40.0f, 3.0f}, {1.5f, 2.0f}},
+                     {{11.0f, 6.5f}, {-3.0f, 0.25f}},
+                     {{0.1f, 0.7f}, {5.1f, -3.3f}}});
+    CSplinePath empty;
+    CSplinePath one;
+    CSplinePath two;
+    Build(one, {{{3.0f, -7.0f}, {1.0f, 1.0f}}});
+    Build(two, {{{1.0f, 2.0f}, {6.0f, 8.0f}}, {{7.0f, 10.0f}, {-2.0f, 1.0f}}});
+    const CSplinePath* others[] = {&empty, &one, &two, &three[0]};
+    for (double t : {0.0, 0.3, 0.5, std::nextafter(0.5, 0.0), 0.9, 1.0, -0.5, 1.5, kNaN}) {
+        const CSplinePath::Sample sample = CSplinePath::SampleAt(t, 3);
+        for (const CSplinePath& path : three) {
+            const C2Vector expected = path.PointAt(t);
+            const C2Vector got = path.PointAt(sample);
+            EXPECT_EQ(expected.x, got.x) << t;
+            EXPECT_EQ(expected.y, got.y) << t;
+        }
+        const CSplinePath::Sample longer = CSplinePath::SampleAt(t, 5);
+        for (const CSplinePath* path : others) {
+            const C2Vector expected = path->PointAt(t);
+            const C2Vector got = path->PointAt(longer);
+            EXPECT_EQ(expected.x, got.x) << t << " " << path->pointCount;
+            EXPECT_EQ(expected.y, got.y) << t << " " << path->pointCount;
+        }
+    }
+}
+
+// An emptied path is a fresh one that kept its storage: whatever it held
+// before, the same points build the same tables and samples, and refilling
+// it asks the engine for nothing until it outgrows what it had.
+TEST_F(SplinePathTest, ClearedPathRebuildsAsAFreshOneWithoutGrowing) {
+    const PathPoint list[] = {
+        {{-120.0f, -60.5f}, {0.0f, 384.0f}},
+        {{700.25f, 310.0f}, {0.0f, -384.0f}},
+        {{41.0f, 17.5f}, {0.0f, 0.0f}},
+    };
+    // Points held before the emptying (none; one, which grew no segment
+    // table; as many; enough for the tables to have grown twice) and the
+    // growths the refill then needs.
+    const struct {
+        int before;
+        uint32_t resizes;
+    } cases[] = {{0, 3}, {1, 1}, {3, 0}, {40, 0}};
+    for (const auto& c : cases) {
+        const int before = c.before;
+        SCOPED_TRACE(before);
+        CSplinePath path;
+        for (int i = 0; i < before; ++i) {
+            const C2Vector p(static_cast<float>(i), static_cast<float>(3 * i));
+            const C2Vector m(1.0f, static_cast<float>(-i));
+            ASSERT_EQ(kStatusOk, path.AddPoint(&p, &m));
+        }
+        path.Clear();
+        EXPECT_EQ(0, path.pointCount);
+        EXPECT_EQ(0u, path.points.Count());
+        EXPECT_EQ(0u, path.tangents.Count());
+        EXPECT_EQ(0u, path.segments.Count());
+        EXPECT_TRUE(Near(C2Vector(0.0f, 0.0f), path.PointAt(0.5), 0.0f));
+
+        CSplinePath fresh;
+        HostFaults::Reset();
+        for (const PathPoint& p : list) {
+            ASSERT_EQ(kStatusOk, path.AddPoint(&p.point, &p.tangent));
+        }
+        EXPECT_EQ(c.resizes, HostFaults::Resizes()) << "storage not kept";
+        for (const PathPoint& p : list) {
+            ASSERT_EQ(kStatusOk, fresh.AddPoint(&p.point, &p.tangent));
+        }
+        ASSERT_EQ(fresh.pointCount, path.pointCount);
+        ASSERT_EQ(fresh.segments.Count(), path.segments.Count());
+        for (uint32_t k = 0; k < fresh.segments.Count(); ++k) {
+            EXPECT_EQ(0, std::memcmp(&fresh.segments[k], &path.segments[k], sizeof(C4Vector))) << k;
+        }
+        for (double t : {0.0, 0.2, 0.5, 0.7, 1.0}) {
+            EXPECT_TRUE(Near(fresh.PointAt(t), path.PointAt(t), 0.0f)) << t;
+            EXPECT_TRUE(Near(fresh.NormalAt(t), path.NormalAt(t), 0.0f)) << t;
+        }
+    }
 }
 
 // The n-th resize from now fails; the state the failing AddPoint leaves
