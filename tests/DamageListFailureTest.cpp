@@ -17,6 +17,7 @@
 #include "plugin/Catalog.h"
 #include "plugin/Exports.h"
 #include "tests/fixture/EntryName.h"
+#include "tests/fixture/Golden.h"
 #include "tests/fixture/GlyphFixture.h"
 
 namespace {
@@ -53,8 +54,11 @@ struct Play {
 // (so that it grows three times), with resize k of the engine failing
 // (0: none). The host clears the destination before every frame and
 // repaints its screen only inside the rectangles reported; after every
-// frame that succeeded the screen must be the frame.
+// frame that succeeded the screen must be the frame. Every play starts from
+// the random generators' state at load, so that the effects that draw from
+// them move alike in each play whatever ran before.
 Play PlayFrames(const char* name, uint32_t k) {
+    const fixture::LoadStateGenerators generators;
     Play play;
     Scene scene(kWidth, kHeight);
     scene.SetTarget(CiRect(3, 2, 40, 52));
