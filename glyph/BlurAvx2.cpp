@@ -28,6 +28,15 @@ namespace {
 // build up within the halves, with two lane moves a step instead of two a
 // register, and packing the four registers leaves the pixels in order.
 
+// A constant the compiler may not rebuild: with every vector register
+// taken in a row's loop it otherwise makes constants again from
+// general-purpose registers each step, one broadcast each, on the pipes
+// the loop is short of; an opaque one is spilled once and read from memory.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Opaque(__m256i v) {
+    __asm__("" : "+x"(v));
+    return v;
+}
+
 // A channel v weighs (((v * multiplier) >> shift) * scale) >> 8, the
 // table's own values (the kernel checked the multiplier against them), so
 // a register of two pixels' weights takes a byte shuffle and a multiply or
@@ -36,24 +45,23 @@ namespace {
 template <bool kScaled> class ComputedWeights {
 public:
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE explicit ComputedWeights(const BlurRowParams& k)
-        : multiplier(_mm256_set1_epi32(static_cast<int>(k.productMultiplier))),
-          factor(_mm256_set1_epi32(static_cast<int>(k.productScale))),
-          shift(_mm_cvtsi32_si128(static_cast<int>(k.productShift))) {}
+        : multiplier(Opaque(_mm256_set1_epi32(static_cast<int>(k.productMultiplier)))),
+          factor(Opaque(_mm256_set1_epi32(static_cast<int>(k.productScale)))),
+          shift(_mm_cvtsi32_si128(static_cast<int>(k.productShift))) {
+        // Shuffle t widens the bytes of pixel t of each half.
+        for (int t = 0; t < 4; ++t) {
+            const char z = -1;
+            const char b = static_cast<char>(4 * t);
+            widen[t] = Opaque(_mm256_setr_epi8(b, z, z, z, b + 1, z, z, z, b + 2, z, z, z, b + 3, z,
+                                               z, z, b, z, z, z, b + 1, z, z, z, b + 2, z, z, z,
+                                               b + 3, z, z, z));
+        }
+    }
 
     // The weights of the eight pixels of px, pixels t and t + 4 in
     // register t: each half of px holds four pixels, so one shuffle that
     // widens the bytes of pixel t of a half does both.
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Block(__m256i px, __m256i* pairs) const {
-        const char z = -1;
-        const __m256i widen[4] = {
-            _mm256_setr_epi8(0, z, z, z, 1, z, z, z, 2, z, z, z, 3, z, z, z, 0, z, z, z, 1, z, z, z,
-                             2, z, z, z, 3, z, z, z),
-            _mm256_setr_epi8(4, z, z, z, 5, z, z, z, 6, z, z, z, 7, z, z, z, 4, z, z, z, 5, z, z, z,
-                             6, z, z, z, 7, z, z, z),
-            _mm256_setr_epi8(8, z, z, z, 9, z, z, z, 10, z, z, z, 11, z, z, z, 8, z, z, z, 9, z, z,
-                             z, 10, z, z, z, 11, z, z, z),
-            _mm256_setr_epi8(12, z, z, z, 13, z, z, z, 14, z, z, z, 15, z, z, z, 12, z, z, z, 13, z,
-                             z, z, 14, z, z, z, 15, z, z, z)};
         for (int t = 0; t < 4; ++t) {
             const __m256i q = _mm256_srl_epi32(
                 _mm256_mullo_epi32(_mm256_shuffle_epi8(px, widen[t]), multiplier), shift);
@@ -62,10 +70,53 @@ public:
     }
 
 private:
+    __m256i widen[4];
     __m256i multiplier;
     __m256i factor;
     __m128i shift;
 };
+
+// Over for a register of the row's outputs, in fewer steps than the draws'
+// Over: shifts and shuffles share two of the four vector pipes and are what
+// bounds a blur row, so this one takes a single shuffle. With 256 - alpha
+// read into the high byte of each 16-bit half, the high products of the
+// colour bytes are (c * k) >> 8 in the low byte for channels 0 and 2 and
+// c * k, whose high byte is (c * k) >> 8, for channels 1 and 3; one byte
+// add then wraps as the reference's AND 255 does. A copied pixel (alpha
+// 254 or 255) needs no select of its own: its products are 0, so the sum is
+// the pixel, and only its alpha byte is kept where the others clear it.
+struct BlurOverConstants {
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE BlurOverConstants()
+        : flip(Opaque(_mm256_set1_epi32(static_cast<int>(0x80000000u)))),
+          // s <= kBlurNotComposited keeps the destination.
+          keepBelow(Opaque(
+              _mm256_set1_epi32(static_cast<int>((kBlurNotComposited + 1u) ^ 0x80000000u)))),
+          // s >= kBlurCopiedFrom is copied, alpha and all.
+          copyAbove(
+              Opaque(_mm256_set1_epi32(static_cast<int>((kBlurCopiedFrom - 1u) ^ 0x80000000u)))),
+          alphaHigh(Opaque(_mm256_setr_epi8(-1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1,
+                                            15, -1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15,
+                                            -1, 15))),
+          high(Opaque(_mm256_set1_epi32(static_cast<int>(0xFF00FF00u)))),
+          colour(Opaque(_mm256_set1_epi32(0x00FFFFFF))) {}
+    __m256i flip, keepBelow, copyAbove, alphaHigh, high, colour;
+};
+
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i BlurOverBlock(const BlurOverConstants& c, __m256i d,
+                                                       __m256i s) {
+    // Unsigned comparisons as signed ones on the pixel with its top bit flipped.
+    const __m256i flipped = _mm256_xor_si256(s, c.flip);
+    const __m256i keep = _mm256_cmpgt_epi32(c.keepBelow, flipped);
+    const __m256i copy = _mm256_cmpgt_epi32(flipped, c.copyAbove);
+    // (255 - alpha) << 8 in both 16-bit halves of every pixel.
+    const __m256i k = _mm256_xor_si256(_mm256_shuffle_epi8(s, c.alphaHigh), c.high);
+    const __m256i even = _mm256_mulhi_epu16(_mm256_andnot_si256(c.high, d), k);
+    const __m256i odd =
+        _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(d, c.high), k), c.high);
+    const __m256i sum = _mm256_add_epi8(_mm256_or_si256(even, odd), s);
+    const __m256i over = _mm256_and_si256(sum, _mm256_or_si256(copy, c.colour));
+    return _mm256_blendv_epi8(over, d, keep);
+}
 
 // Eight pixels of the extended row from index j: the row's own, or at its
 // ends the row's first or last eight with the end pixel repeated, or (in a
@@ -126,7 +177,8 @@ TEXTFX_AVX2 void BlurRowComputed(const BlurRowParams& k, uint32_t* dest, const u
     // [S | S], the sums of the step's first output in both halves.
     __m256i sums = _mm256_add_epi32(start, _mm256_permute2x128_si256(start, start, 0x01));
 
-    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i byte = Opaque(_mm256_set1_epi32(0xFF));
+    const BlurOverConstants over;
     for (uint32_t i = 0; i < outCount; i += 8) {
         const int32_t at = static_cast<int32_t>(i);
         __m256i in[4], out[4];
@@ -155,7 +207,7 @@ TEXTFX_AVX2 void BlurRowComputed(const BlurRowParams& k, uint32_t* dest, const u
             // ones that do not): the cost of a row then does not depend on
             // how far the window smears the text into its gaps.
             __m256i* d = reinterpret_cast<__m256i*>(dest + i);
-            _mm256_storeu_si256(d, Over(_mm256_loadu_si256(d), packed));
+            _mm256_storeu_si256(d, BlurOverBlock(over, _mm256_loadu_si256(d), packed));
         } else {
             alignas(32) uint32_t pixels[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), packed);
