@@ -10,6 +10,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "glyph/BlurRow.h"
 #include "glyph/RasterRuns.h"
 #include "glyph/x86/Kernels.h"
@@ -152,38 +154,63 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i ExtendedBlock(const uint32_t* source, i
 // and subtracts those of the eight leaving, both computed from the row: no
 // ring of earlier weights, so no load waits on a store, and the same work
 // for every window.
-template <bool kScaled>
-TEXTFX_AVX2 void BlurRowComputed(const BlurRowParams& k, uint32_t* dest, const uint32_t* source,
-                                 uint32_t count, uint32_t outCount) {
-    const ComputedWeights<kScaled> weigh(k);
-    const int32_t half = static_cast<int32_t>(k.halfWidth);
-    const int32_t ahead = static_cast<int32_t>(k.width) - half;
-    const int32_t last = static_cast<int32_t>(count) - 1;
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-
-    // The window of output 0: the extended indices -half .. ahead - 1, the
-    // pixels of a last, partial block cleared (a zero pixel weighs 0).
-    __m256i start = _mm256_setzero_si256();
-    __m256i pairs[4];
-    for (int32_t j = -half; j < ahead; j += 8) {
-        __m256i px = ExtendedBlock(source, last, j);
-        if (ahead - j < 8) {
-            px = _mm256_and_si256(px, _mm256_cmpgt_epi32(_mm256_set1_epi32(ahead - j), lanes));
+template <bool kScaled> class BlurRowSteps {
+public:
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE BlurRowSteps(const BlurRowParams& k, uint32_t* dest,
+                                                  const uint32_t* source, uint32_t count)
+        : weigh(k), dest(dest), source(source), half(static_cast<int32_t>(k.halfWidth)),
+          ahead(static_cast<int32_t>(k.width) - half), last(static_cast<int32_t>(count) - 1),
+          byte(Opaque(_mm256_set1_epi32(0xFF))) {
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        // The window of output 0: the extended indices -half .. ahead - 1, the
+        // pixels of a last, partial block cleared (a zero pixel weighs 0).
+        __m256i start = _mm256_setzero_si256();
+        __m256i pairs[4];
+        for (int32_t j = -half; j < ahead; j += 8) {
+            __m256i px = ExtendedBlock(source, last, j);
+            if (ahead - j < 8) {
+                px = _mm256_and_si256(px, _mm256_cmpgt_epi32(_mm256_set1_epi32(ahead - j), lanes));
+            }
+            weigh.Block(px, pairs);
+            start = _mm256_add_epi32(_mm256_add_epi32(start, _mm256_add_epi32(pairs[0], pairs[1])),
+                                     _mm256_add_epi32(pairs[2], pairs[3]));
         }
-        weigh.Block(px, pairs);
-        start = _mm256_add_epi32(_mm256_add_epi32(start, _mm256_add_epi32(pairs[0], pairs[1])),
-                                 _mm256_add_epi32(pairs[2], pairs[3]));
+        // [S | S], the sums of the step's first output in both halves.
+        sums = _mm256_add_epi32(start, _mm256_permute2x128_si256(start, start, 0x01));
     }
-    // [S | S], the sums of the step's first output in both halves.
-    __m256i sums = _mm256_add_epi32(start, _mm256_permute2x128_si256(start, start, 0x01));
 
-    const __m256i byte = Opaque(_mm256_set1_epi32(0xFF));
-    const BlurOverConstants over;
-    for (uint32_t i = 0; i < outCount; i += 8) {
+    // Outputs 0 .. outCount - 1. The steps whose entering and leaving
+    // pixels are all the row's own and whose outputs are all written are
+    // the most; they go without the checks at the row's ends.
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Run(uint32_t outCount) {
+        const int64_t insideEnd = std::min<int64_t>(static_cast<int64_t>(last) - 7 - ahead + 1,
+                                                    static_cast<int64_t>(outCount) - 7);
+        uint32_t i = 0;
+        for (; i < outCount && static_cast<int32_t>(i) < half; i += 8) {
+            Step<false>(i, outCount);
+        }
+        for (; static_cast<int64_t>(i) < insideEnd; i += 8) {
+            Step<true>(i, outCount);
+        }
+        for (; i < outCount; i += 8) {
+            Step<false>(i, outCount);
+        }
+    }
+
+private:
+    template <bool kInside>
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Step(uint32_t i, uint32_t outCount) {
         const int32_t at = static_cast<int32_t>(i);
         __m256i in[4], out[4];
-        weigh.Block(ExtendedBlock(source, last, at + ahead), in);
-        weigh.Block(ExtendedBlock(source, last, at - half), out);
+        if (kInside) {
+            weigh.Block(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + at + ahead)),
+                        in);
+            weigh.Block(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + at - half)),
+                        out);
+        } else {
+            weigh.Block(ExtendedBlock(source, last, at + ahead), in);
+            weigh.Block(ExtendedBlock(source, last, at - half), out);
+        }
         // Register t: [D(t) | D(t + 4)], then the sums within each half.
         const __m256i q0 = _mm256_sub_epi32(in[0], out[0]);
         const __m256i q1 = _mm256_add_epi32(q0, _mm256_sub_epi32(in[1], out[1]));
@@ -202,7 +229,7 @@ TEXTFX_AVX2 void BlurRowComputed(const BlurRowParams& k, uint32_t* dest, const u
             _mm256_srli_epi32(_mm256_add_epi32(base, q2), kBlurFractionBits), byte);
         const __m256i packed =
             _mm256_packus_epi16(_mm256_packs_epi32(o0, o1), _mm256_packs_epi32(o2, o3));
-        if (i + 8 <= outCount) {
+        if (kInside || i + 8 <= outCount) {
             // Composited whether or not a pixel needs it (Over keeps the
             // ones that do not): the cost of a row then does not depend on
             // how far the window smears the text into its gaps.
@@ -218,6 +245,23 @@ TEXTFX_AVX2 void BlurRowComputed(const BlurRowParams& k, uint32_t* dest, const u
             }
         }
     }
+
+    const ComputedWeights<kScaled> weigh;
+    uint32_t* const dest;
+    const uint32_t* const source;
+    const int32_t half;
+    const int32_t ahead;
+    const int32_t last;
+    const __m256i byte;
+    const BlurOverConstants over;
+    __m256i sums;
+};
+
+template <bool kScaled>
+TEXTFX_AVX2 void BlurRowComputed(const BlurRowParams& k, uint32_t* dest, const uint32_t* source,
+                                 uint32_t count, uint32_t outCount) {
+    BlurRowSteps<kScaled> steps(k, dest, source, count);
+    steps.Run(outCount);
 }
 
 } // namespace
