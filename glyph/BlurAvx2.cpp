@@ -187,19 +187,32 @@ public:
                                                     static_cast<int64_t>(outCount) - 7);
         uint32_t i = 0;
         for (; i < outCount && static_cast<int32_t>(i) < half; i += 8) {
-            Step<false>(i, outCount);
+            EndStep(i, outCount);
         }
-        for (; static_cast<int64_t>(i) < insideEnd; i += 8) {
-            Step<true>(i, outCount);
+        if (static_cast<int64_t>(i) < insideEnd) {
+            // Each step composites the outputs of the one before: Over waits
+            // on the whole of its step's sums, and the next step's weights
+            // then fill the pipes meanwhile instead of queueing behind it.
+            __m256i pending = Packed<true>(i);
+            uint32_t at = i;
+            for (i += 8; static_cast<int64_t>(i) < insideEnd; i += 8) {
+                const __m256i packed = Packed<true>(i);
+                Composite(at, pending);
+                pending = packed;
+                at = i;
+            }
+            Composite(at, pending);
         }
         for (; i < outCount; i += 8) {
-            Step<false>(i, outCount);
+            EndStep(i, outCount);
         }
     }
 
 private:
+    // The eight outputs of step i as pixels, the sums moved on past them;
+    // kInside when the step's pixels are all the row's own.
     template <bool kInside>
-    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Step(uint32_t i, uint32_t outCount) {
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Packed(uint32_t i) {
         const int32_t at = static_cast<int32_t>(i);
         __m256i in[4], out[4];
         if (kInside) {
@@ -227,14 +240,22 @@ private:
             _mm256_srli_epi32(_mm256_add_epi32(base, q1), kBlurFractionBits), byte);
         const __m256i o3 = _mm256_and_si256(
             _mm256_srli_epi32(_mm256_add_epi32(base, q2), kBlurFractionBits), byte);
-        const __m256i packed =
-            _mm256_packus_epi16(_mm256_packs_epi32(o0, o1), _mm256_packs_epi32(o2, o3));
-        if (kInside || i + 8 <= outCount) {
-            // Composited whether or not a pixel needs it (Over keeps the
-            // ones that do not): the cost of a row then does not depend on
-            // how far the window smears the text into its gaps.
-            __m256i* d = reinterpret_cast<__m256i*>(dest + i);
-            _mm256_storeu_si256(d, BlurOverBlock(over, _mm256_loadu_si256(d), packed));
+        return _mm256_packus_epi16(_mm256_packs_epi32(o0, o1), _mm256_packs_epi32(o2, o3));
+    }
+
+    // Composited whether or not a pixel needs it (Over keeps the ones that
+    // do not): the cost of a row then does not depend on how far the window
+    // smears the text into its gaps.
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Composite(uint32_t i, __m256i packed) {
+        __m256i* d = reinterpret_cast<__m256i*>(dest + i);
+        _mm256_storeu_si256(d, BlurOverBlock(over, _mm256_loadu_si256(d), packed));
+    }
+
+    // A step near the row's ends: outputs below outCount written.
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void EndStep(uint32_t i, uint32_t outCount) {
+        const __m256i packed = Packed<false>(i);
+        if (i + 8 <= outCount) {
+            Composite(i, packed);
         } else {
             alignas(32) uint32_t pixels[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), packed);
