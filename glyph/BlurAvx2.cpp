@@ -161,17 +161,23 @@ public:
         : weigh(k), dest(dest), source(source), half(static_cast<int32_t>(k.halfWidth)),
           ahead(static_cast<int32_t>(k.width) - half), last(static_cast<int32_t>(count) - 1),
           byte(Opaque(_mm256_set1_epi32(0xFF))) {
+        // The copies of the end pixels that extend the row weigh the same
+        // in every block: worked out once.
+        weigh.Block(_mm256_set1_epi32(static_cast<int>(source[0])), firstCopies);
+        weigh.Block(_mm256_set1_epi32(static_cast<int>(source[last])), lastCopies);
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         // The window of output 0: the extended indices -half .. ahead - 1, the
         // pixels of a last, partial block cleared (a zero pixel weighs 0).
         __m256i start = _mm256_setzero_si256();
         __m256i pairs[4];
         for (int32_t j = -half; j < ahead; j += 8) {
-            __m256i px = ExtendedBlock(source, last, j);
             if (ahead - j < 8) {
+                __m256i px = ExtendedBlock(source, last, j);
                 px = _mm256_and_si256(px, _mm256_cmpgt_epi32(_mm256_set1_epi32(ahead - j), lanes));
+                weigh.Block(px, pairs);
+            } else {
+                Weights<false>(j, pairs);
             }
-            weigh.Block(px, pairs);
             start = _mm256_add_epi32(_mm256_add_epi32(start, _mm256_add_epi32(pairs[0], pairs[1])),
                                      _mm256_add_epi32(pairs[2], pairs[3]));
         }
@@ -179,23 +185,28 @@ public:
         sums = _mm256_add_epi32(start, _mm256_permute2x128_si256(start, start, 0x01));
     }
 
-    // Outputs 0 .. outCount - 1. The steps whose entering and leaving
-    // pixels are all the row's own and whose outputs are all written are
-    // the most; they go without the checks at the row's ends.
+    // Outputs 0 .. outCount - 1. The steps that write all their outputs
+    // and whose entering pixels are the row's own are the most; they go
+    // without the checks at the row's right end, and from the first whose
+    // leaving pixels are the row's own without those at its left end too.
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Run(uint32_t outCount) {
-        const int64_t insideEnd = std::min<int64_t>(static_cast<int64_t>(last) - 7 - ahead + 1,
-                                                    static_cast<int64_t>(outCount) - 7);
+        const int64_t piped = std::min<int64_t>(static_cast<int64_t>(last) - 7 - ahead + 1,
+                                                static_cast<int64_t>(outCount) - 7);
         uint32_t i = 0;
-        for (; i < outCount && static_cast<int32_t>(i) < half; i += 8) {
-            EndStep(i, outCount);
-        }
-        if (static_cast<int64_t>(i) < insideEnd) {
+        if (piped > 0) {
             // Each step composites the outputs of the one before: Over waits
             // on the whole of its step's sums, and the next step's weights
             // then fill the pipes meanwhile instead of queueing behind it.
-            __m256i pending = Packed<true>(i);
+            const int64_t leftEnd = std::min<int64_t>(half, piped);
+            __m256i pending = i < leftEnd ? Packed<false>(i) : Packed<true>(i);
             uint32_t at = i;
-            for (i += 8; static_cast<int64_t>(i) < insideEnd; i += 8) {
+            for (i += 8; static_cast<int64_t>(i) < leftEnd; i += 8) {
+                const __m256i packed = Packed<false>(i);
+                Composite(at, pending);
+                pending = packed;
+                at = i;
+            }
+            for (; static_cast<int64_t>(i) < piped; i += 8) {
                 const __m256i packed = Packed<true>(i);
                 Composite(at, pending);
                 pending = packed;
@@ -209,21 +220,35 @@ public:
     }
 
 private:
-    // The eight outputs of step i as pixels, the sums moved on past them;
-    // kInside when the step's pixels are all the row's own.
+    // The registers of the eight extended pixels from index j, kInside
+    // when they are all the row's own.
     template <bool kInside>
-    TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Packed(uint32_t i) {
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Weights(int32_t j, __m256i* pairs) const {
+        if (kInside || (j >= 0 && j + 7 <= last)) {
+            weigh.Block(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + j)), pairs);
+        } else if (j + 7 < 0 || j > last) {
+            const __m256i* copies = j < 0 ? firstCopies : lastCopies;
+            for (int t = 0; t < 4; ++t) {
+                pairs[t] = copies[t];
+            }
+        } else {
+            weigh.Block(ExtendedBlock(source, last, j), pairs);
+        }
+    }
+
+    // The eight outputs of step i as pixels, the sums moved on past them.
+    // The entering pixels are the row's own in every step that calls it
+    // with kInside or from Run; the leaving ones with kInside.
+    template <bool kInside>
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Packed(uint32_t i, bool enteringInside = true) {
         const int32_t at = static_cast<int32_t>(i);
         __m256i in[4], out[4];
-        if (kInside) {
-            weigh.Block(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + at + ahead)),
-                        in);
-            weigh.Block(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + at - half)),
-                        out);
+        if (enteringInside) {
+            Weights<true>(at + ahead, in);
         } else {
-            weigh.Block(ExtendedBlock(source, last, at + ahead), in);
-            weigh.Block(ExtendedBlock(source, last, at - half), out);
+            Weights<false>(at + ahead, in);
         }
+        Weights<kInside>(at - half, out);
         // Register t: [D(t) | D(t + 4)], then the sums within each half.
         const __m256i q0 = _mm256_sub_epi32(in[0], out[0]);
         const __m256i q1 = _mm256_add_epi32(q0, _mm256_sub_epi32(in[1], out[1]));
@@ -251,9 +276,9 @@ private:
         _mm256_storeu_si256(d, BlurOverBlock(over, _mm256_loadu_si256(d), packed));
     }
 
-    // A step near the row's ends: outputs below outCount written.
+    // A step near the row's right end: outputs below outCount written.
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void EndStep(uint32_t i, uint32_t outCount) {
-        const __m256i packed = Packed<false>(i);
+        const __m256i packed = Packed<false>(i, false);
         if (i + 8 <= outCount) {
             Composite(i, packed);
         } else {
@@ -275,6 +300,8 @@ private:
     const int32_t last;
     const __m256i byte;
     const BlurOverConstants over;
+    __m256i firstCopies[4];
+    __m256i lastCopies[4];
     __m256i sums;
 };
 
