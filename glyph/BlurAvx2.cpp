@@ -79,9 +79,9 @@ private:
 };
 
 // Over for a register of the row's outputs, in fewer steps than the draws'
-// Over: shifts and shuffles share two of the four vector pipes and are what
-// bounds a blur row, so this one takes a single shuffle. With 256 - alpha
-// read into the high byte of each 16-bit half, the high products of the
+// Over, which were a quarter of a blur row; shifts and shuffles share two
+// of the four vector pipes, so this one takes a single shuffle. With
+// 255 - alpha read into the high byte of each 16-bit half, the high products of the
 // colour bytes are (c * k) >> 8 in the low byte for channels 0 and 2 and
 // c * k, whose high byte is (c * k) >> 8, for channels 1 and 3; one byte
 // add then wraps as the reference's AND 255 does. A copied pixel (alpha
@@ -154,7 +154,7 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i ExtendedBlock(const uint32_t* source, i
 // and subtracts those of the eight leaving, both computed from the row: no
 // ring of earlier weights, so no load waits on a store, and the same work
 // for every window.
-template <bool kScaled> class BlurRowSteps {
+template <bool kScaled, bool kCapped> class BlurRowSteps {
 public:
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE BlurRowSteps(const BlurRowParams& k, uint32_t* dest,
                                                   const uint32_t* source, uint32_t count)
@@ -258,14 +258,19 @@ private:
         const __m256i base = _mm256_add_epi32(sums, _mm256_permute2x128_si256(q3, q3, 0x08));
         sums =
             _mm256_add_epi32(sums, _mm256_add_epi32(q3, _mm256_permute2x128_si256(q3, q3, 0x01)));
-        const __m256i o0 = _mm256_and_si256(_mm256_srli_epi32(base, kBlurFractionBits), byte);
-        const __m256i o1 = _mm256_and_si256(
-            _mm256_srli_epi32(_mm256_add_epi32(base, q0), kBlurFractionBits), byte);
-        const __m256i o2 = _mm256_and_si256(
-            _mm256_srli_epi32(_mm256_add_epi32(base, q1), kBlurFractionBits), byte);
-        const __m256i o3 = _mm256_and_si256(
-            _mm256_srli_epi32(_mm256_add_epi32(base, q2), kBlurFractionBits), byte);
+        const __m256i o0 = Output(base);
+        const __m256i o1 = Output(_mm256_add_epi32(base, q0));
+        const __m256i o2 = Output(_mm256_add_epi32(base, q1));
+        const __m256i o3 = Output(_mm256_add_epi32(base, q2));
         return _mm256_packus_epi16(_mm256_packs_epi32(o0, o1), _mm256_packs_epi32(o2, o3));
+    }
+
+    // A channel's output byte, bits 12 to 19 of its sum. Capped sums stay
+    // below 256 << 12 (see BlurRowComputed), so the shift alone leaves the
+    // byte, and the packs cannot saturate.
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Output(__m256i sum) const {
+        const __m256i shifted = _mm256_srli_epi32(sum, kBlurFractionBits);
+        return kCapped ? shifted : _mm256_and_si256(shifted, byte);
     }
 
     // Composited whether or not a pixel needs it (Over keeps the ones that
@@ -308,8 +313,22 @@ private:
 template <bool kScaled>
 TEXTFX_AVX2 void BlurRowComputed(const BlurRowParams& k, uint32_t* dest, const uint32_t* source,
                                  uint32_t count, uint32_t outCount) {
-    BlurRowSteps<kScaled> steps(k, dest, source, count);
-    steps.Run(outCount);
+    // The largest weight is that of 255 when no product wraps; a window of
+    // them below 256 << 12, as with every opacity factor up to 256, caps
+    // every sum of the row.
+    bool capped = false;
+    const uint64_t top = uint64_t{255} * k.productMultiplier;
+    if (top <= UINT32_MAX && k.productShift < 32 && k.width > 0) {
+        const uint64_t heaviest = ((top >> k.productShift) * k.productScale) >> 8;
+        capped = heaviest <= ((uint64_t{256} << kBlurFractionBits) - 1) / k.width;
+    }
+    if (capped) {
+        BlurRowSteps<kScaled, true> steps(k, dest, source, count);
+        steps.Run(outCount);
+    } else {
+        BlurRowSteps<kScaled, false> steps(k, dest, source, count);
+        steps.Run(outCount);
+    }
 }
 
 } // namespace
