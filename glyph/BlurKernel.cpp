@@ -14,26 +14,36 @@ namespace {
 constexpr int32_t kMaxWidth = 4096;
 constexpr uint32_t kWeightOne = 1u << raster::kBlurFractionBits;
 
-// Whether the eight pixels from p are all zero, read as four 64-bit words.
-bool EightZero(const uint32_t* p) {
-    uint64_t a, b, c, d;
-    std::memcpy(&a, p, sizeof a);
-    std::memcpy(&b, p + 2, sizeof b);
-    std::memcpy(&c, p + 4, sizeof c);
-    std::memcpy(&d, p + 6, sizeof d);
-    return ((a | b) | (c | d)) == 0;
+// Four pixels as one value of the compiler's vector extension: vector
+// loads and ORs where the target has them, plain words elsewhere. Scanning
+// the empty rows word by word took a tenth of a text band's blur.
+typedef uint32_t FourPixels __attribute__((vector_size(16)));
+
+// Whether the n pixels from p are all zero.
+template <int n> bool AllZero(const uint32_t* p) {
+    static_assert(n % 4 == 0, "pixels in fours");
+    FourPixels any;
+    std::memcpy(&any, p, sizeof any);
+    for (int i = 4; i < n; i += 4) {
+        FourPixels v;
+        std::memcpy(&v, p + i, sizeof v);
+        any |= v;
+    }
+    uint64_t halves[2];
+    std::memcpy(halves, &any, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
 }
 
 // The first and last non-zero pixels of a row; false when it has none.
-// Sixteen, then eight at a time: a text row is mostly empty, and the empty
-// rows between lines are read whole.
+// Thirty-two, then eight at a time: a text row is mostly empty, and the
+// empty rows between lines are read whole.
 bool NonZeroSpan(const uint32_t* row, uint32_t count, uint32_t* first, uint32_t* last) {
     const uint32_t* const end = row + count;
     const uint32_t* p = row;
-    while (end - p >= 16 && EightZero(p) && EightZero(p + 8)) {
-        p += 16;
+    while (end - p >= 32 && AllZero<32>(p)) {
+        p += 32;
     }
-    while (end - p >= 8 && EightZero(p)) {
+    while (end - p >= 8 && AllZero<8>(p)) {
         p += 8;
     }
     while (p < end && *p == 0) {
@@ -43,10 +53,10 @@ bool NonZeroSpan(const uint32_t* row, uint32_t count, uint32_t* first, uint32_t*
         return false;
     }
     const uint32_t* q = end;
-    while (q - p >= 17 && EightZero(q - 16) && EightZero(q - 8)) {
-        q -= 16;
+    while (q - p >= 33 && AllZero<32>(q - 32)) {
+        q -= 32;
     }
-    while (q - p >= 9 && EightZero(q - 8)) {
+    while (q - p >= 9 && AllZero<8>(q - 8)) {
         q -= 8;
     }
     while (q[-1] == 0) {

@@ -10,6 +10,7 @@
 // intended, reviewed change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -915,6 +916,29 @@ TEST(RasterKernelEquivalence, ScratchFillOfEverySetMatchesTheReference) {
 // ---------------------------------------------------------------------------
 // The blur row.
 
+// The blur row of every set on one row against the reference, pixel for
+// pixel; adds to *written the destination pixels the reference changed.
+void ExpectBlurRowOfEverySet(const std::vector<const KernelSet*>& sets,
+                             const raster::BlurRowParams& params,
+                             const std::vector<uint32_t>& source, const std::vector<uint32_t>& dest,
+                             uint32_t outCount, long* written) {
+    const auto count = static_cast<uint32_t>(source.size());
+    std::vector<uint32_t> want = dest;
+    raster::BlurRowReference(params, want.data() + 1, source.data(), count, outCount);
+    for (size_t i = 0; i < want.size(); ++i) {
+        *written += want[i] != dest[i];
+    }
+    for (const KernelSet* set : sets) {
+        std::vector<uint32_t> got = dest;
+        set->blurRow(params, got.data() + 1, source.data(), count, outCount);
+        const long diff = FirstDifference(got, want);
+        ASSERT_EQ(diff, -1) << "set " << set->name << ", pixel " << diff - 1 << " of " << count
+                            << " (" << outCount << " out): got " << std::hex
+                            << got[static_cast<size_t>(diff)] << " want "
+                            << want[static_cast<size_t>(diff)];
+    }
+}
+
 TEST(RasterKernelEquivalence, BlurRowOfEverySetMatchesTheReference) {
     constexpr int kCases = 2500;
     const std::vector<const KernelSet*> sets = Sets();
@@ -985,20 +1009,71 @@ TEST(RasterKernelEquivalence, BlurRowOfEverySetMatchesTheReference) {
         for (uint32_t& p : dest) {
             p = rng();
         }
-        std::vector<uint32_t> want = dest;
-        raster::BlurRowReference(params, want.data() + 1, source.data(), count, outCount);
-        for (size_t i = 0; i < want.size(); ++i) {
-            written += want[i] != dest[i];
+        ExpectBlurRowOfEverySet(sets, params, source, dest, outCount, &written);
+        if (HasFatalFailure()) {
+            FAIL() << "case " << n << ", window " << window << ", factor " << factor;
         }
-        for (const KernelSet* set : sets) {
-            std::vector<uint32_t> got = dest;
-            set->blurRow(params, got.data() + 1, source.data(), count, outCount);
-            const long diff = FirstDifference(got, want);
-            ASSERT_EQ(diff, -1) << "case " << n << ", set " << set->name << ", pixel " << diff - 1
-                                << " of " << count << " (" << outCount << " out), window " << window
-                                << ", factor " << factor << ": got " << std::hex
-                                << got[static_cast<size_t>(diff)] << " want "
-                                << want[static_cast<size_t>(diff)];
+    }
+    if (!Rerunning()) {
+        EXPECT_GT(written, 100000);
+    }
+}
+
+// Rows as long as a destination may be, each count class against each
+// window class: windows a few pixels wide, text-sized, about the row's own
+// length, at the vector rows' limits of kept weights and at the widest,
+// on rows of text-like runs (transparent gaps, flat strokes, premultiplied
+// edges), so that the inner steps, the steps at both ends and the one-by-one
+// tail all meet every kind of window.
+TEST(RasterKernelEquivalence, BlurRowOfEverySetMatchesTheReferenceOnLongRows) {
+    constexpr int kCases = 240;
+    const std::vector<const KernelSet*> sets = Sets();
+    int first, last;
+    CaseRange(kCases, &first, &last);
+    long written = 0;
+    for (int n = first; n <= last; ++n) {
+        std::mt19937 rng(0xB1C10000u + static_cast<uint32_t>(n));
+        const uint32_t countFrom[] = {1, 9, 65, 701};
+        const uint32_t countTo[] = {8, 64, 700, 4096};
+        const int countClass = n % 4;
+        const uint32_t count =
+            countFrom[countClass] + rng() % (countTo[countClass] - countFrom[countClass] + 1);
+        const uint32_t outCount = rng() % 3 == 0 ? 1 + rng() % count : count;
+        const int32_t c = static_cast<int32_t>(count);
+        const int32_t windowFrom[] = {1, 9, 65, 1008, std::max(1, c - 8), 4000};
+        const int32_t windowTo[] = {8, 64, 200, 1024, c + 8, 4096};
+        const int windowClass = (n / 4) % 6;
+        const int32_t window =
+            windowFrom[windowClass] +
+            static_cast<int32_t>(rng() % static_cast<uint32_t>(windowTo[windowClass] -
+                                                                windowFrom[windowClass] + 1));
+        const uint32_t factors[] = {256u, 160u, 1u, 255u, static_cast<uint32_t>(rng() % 257u), 1000u};
+        const uint32_t factor = factors[(n / 24) % 6];
+        BlurKernel kernel;
+        kernel.Configure(window, factor);
+        const raster::BlurRowParams params = kernel.RowParams();
+        std::vector<uint32_t> source(count);
+        for (uint32_t i = 0; i < count;) {
+            const uint32_t run = 1 + rng() % 40;
+            const uint32_t kind = rng() % 4;
+            const uint32_t alpha = rng() % 256;
+            const uint32_t flat = (alpha << 24) | ((rng() % (alpha + 1)) << 16) |
+                                  ((rng() % (alpha + 1)) << 8) | (rng() % (alpha + 1));
+            for (uint32_t t = 0; t < run && i < count; ++t, ++i) {
+                const uint32_t a = rng() % 256;
+                const uint32_t edge = (a << 24) | ((rng() % (a + 1)) << 16) |
+                                      ((rng() % (a + 1)) << 8) | (rng() % (a + 1));
+                const uint32_t pick[] = {0u, flat, edge, static_cast<uint32_t>(rng())};
+                source[i] = pick[kind];
+            }
+        }
+        std::vector<uint32_t> dest(count + 9);
+        for (uint32_t& p : dest) {
+            p = rng();
+        }
+        ExpectBlurRowOfEverySet(sets, params, source, dest, outCount, &written);
+        if (HasFatalFailure()) {
+            FAIL() << "case " << n << ", window " << window << ", factor " << factor;
         }
     }
     if (!Rerunning()) {
