@@ -229,7 +229,14 @@ void CTxAnimator::PrefetchAfter(uint32_t index) const {
     // for what they point to read them.
     constexpr uint32_t kObjects = 3;
     constexpr uint32_t kImages = 2;
+    // Below this many glyphs their memory (some 7 KB each) stays within
+    // what the caches and the address translation of a core keep from
+    // frame to frame, and the hints would only cost their own issue.
+    constexpr uint32_t kHintsFrom = 1024;
     const uint32_t n = std::min(GlyphCount(), glyphs->Count());
+    if (n < kHintsFrom) {
+        return;
+    }
     if (n - index > kObjects) {
         prefetch::Object(images[index + kObjects], true);
         prefetch::Object((*glyphs)[index + kObjects], true);
