@@ -405,7 +405,9 @@ TEXTFX_AVX2 void DrawQuadRows(const GlyphRows& job, const ScratchView& plane, co
         return;
     }
     AreaRows rows(job, plane);
+    ImageSweep sweep(job, plane);
     while (rows.Next()) {
+        sweep.Next();
         DrawQuadRun<false>(rows.Dest(), rows.Count(), rows.Before(), rows.After(), rows.U(),
                            rows.V(), rows.Du(), rows.Dv(), plane.pixels, plane.pitch, lastColumn,
                            pitchWords, c);
@@ -492,7 +494,9 @@ TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
         return;
     }
     AreaRows rows(job, src);
+    ImageSweep sweep(job, src);
     while (rows.Next()) {
+        sweep.Next();
         DrawRun<false>(rows.Dest(), rows.Count(), rows.Before(), rows.After(), rows.U(), rows.V(),
                        rows.Du(), rows.Dv(), src.pixels, src.pitch, lastColumn, pitchWords);
     }
