@@ -434,23 +434,18 @@ template <typename K> struct RowPairs<K, std::void_t<decltype(K::kPairs)>> {
 // the same in every row, those of job.u and job.v. A kernel with pairs
 // (RowPairs) draws a row and the next together, through its Pair, where
 // the next one's scratch rows are the same or one lower.
-template <typename V, typename RunKernel, typename TranslatedKernel>
-TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawLevelRows(const GlyphRows& job, const ScratchView& src,
-                                                    RunKernel drawRun,
-                                                    TranslatedKernel drawTranslated) {
+// The rows of DrawLevelRows with one kernel: draw, a run kernel, or with
+// kTranslated a translation's kernel that takes the run's first pixel of
+// src (column the pixel of row 0 under the run's first point). A loop of
+// its own for each: a translation's registers and a scaled row's would
+// share the loop's registers otherwise.
+template <typename V, bool kTranslated, typename Kernel>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void
+DrawLevelRowsWith(const GlyphRows& job, const ScratchView& src, const InsideRun& run, uint32_t u,
+                  const uint8_t* column, Kernel& draw) {
     constexpr int32_t kLanes = Width<V>::kLanes;
-    const uint32_t du = job.a;
-    // The columns alone: the other coordinate held at 0, always inside.
-    const InsideRun run = FindInsideRun(job.width, job.u, 0u, du, 0u, src.uMax, 0u);
-    if (run.first >= run.end) {
-        return;
-    }
-    PrefetchArea(job);
     const int32_t count = run.end - run.first;
     const int32_t after = job.width - run.end;
-    const uint32_t u = job.u + static_cast<uint32_t>(run.first) * du;
-    const bool translated = du == kFixedOne && count >= kLanes;
-    const uint8_t* const column = src.pixels + static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
     uint8_t* row = reinterpret_cast<uint8_t*>(job.dest);
     uint32_t v = job.v;
     // Until a pair finds a visible neighbourhood of one colour: then the
@@ -463,40 +458,57 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawLevelRows(const GlyphRows& job, const 
         }
         PrefetchRun(job, y, row, run);
         uint32_t* dest = reinterpret_cast<uint32_t*>(row) + run.first;
-        // The next row, when it is inside too, one scratch row lower or (only
-        // scaled up) on the same scratch rows, may go with this one. v is
-        // below 2^31: the sum wraps only for a step back, which never pairs.
-        const uint32_t next = v + job.a;
-        const bool pair = pairing && y + 1 < job.height && next <= src.vMax && next >= v &&
-                          (next >> kFixedShift) - (v >> kFixedShift) <= 1u && count >= kLanes;
-        if (!translated) {
-            if constexpr (RowPairs<RunKernel>::kValue) {
-                if (pair) {
-                    ++y;
-                    row += job.destPitch;
-                    PrefetchRun(job, y, row, run);
-                    uint32_t* const below = reinterpret_cast<uint32_t*>(row) + run.first;
-                    pairing = drawRun.Pair(dest, below, count, run.first, after, u, v, next);
-                    v = next;
-                    continue;
-                }
-            }
-            drawRun(dest, count, run.first, after, u, v);
-            continue;
-        }
-        const uint8_t* at = column + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch;
-        if constexpr (RowPairs<TranslatedKernel>::kValue) {
-            if (pair) {
+        const uint8_t* at =
+            kTranslated ? column + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch : nullptr;
+        if constexpr (RowPairs<Kernel>::kValue) {
+            // The next row, when it is inside too, one scratch row lower or
+            // (only scaled up) on the same scratch rows, may go with this
+            // one. v is below 2^31: the sum wraps only for a step back,
+            // which never pairs. A scaled row of one register and a tail
+            // saves less than the pair's set-up and its unpredictable test.
+            const uint32_t next = v + job.a;
+            if (pairing && y + 1 < job.height && next <= src.vMax && next >= v &&
+                (next >> kFixedShift) - (v >> kFixedShift) <= 1u &&
+                count >= (kTranslated ? kLanes : 2 * kLanes)) {
                 ++y;
                 row += job.destPitch;
-                v = next;
                 PrefetchRun(job, y, row, run);
                 uint32_t* const below = reinterpret_cast<uint32_t*>(row) + run.first;
-                pairing = drawTranslated.Pair(dest, below, count, at);
+                if constexpr (kTranslated) {
+                    pairing = draw.Pair(dest, below, count, at);
+                } else {
+                    pairing = draw.Pair(dest, below, count, run.first, after, u, v, next);
+                }
+                v = next;
                 continue;
             }
         }
-        drawTranslated(dest, count, at);
+        if constexpr (kTranslated) {
+            draw(dest, count, at);
+        } else {
+            draw(dest, count, run.first, after, u, v);
+        }
+    }
+}
+
+template <typename V, typename RunKernel, typename TranslatedKernel>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawLevelRows(const GlyphRows& job, const ScratchView& src,
+                                                    RunKernel drawRun,
+                                                    TranslatedKernel drawTranslated) {
+    constexpr int32_t kLanes = Width<V>::kLanes;
+    const uint32_t du = job.a;
+    // The columns alone: the other coordinate held at 0, always inside.
+    const InsideRun run = FindInsideRun(job.width, job.u, 0u, du, 0u, src.uMax, 0u);
+    if (run.first >= run.end) {
+        return;
+    }
+    PrefetchArea(job);
+    const uint32_t u = job.u + static_cast<uint32_t>(run.first) * du;
+    const uint8_t* const column = src.pixels + static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
+    if (du == kFixedOne && run.end - run.first >= kLanes) {
+        DrawLevelRowsWith<V, true>(job, src, run, u, column, drawTranslated);
+    } else {
+        DrawLevelRowsWith<V, false>(job, src, run, u, column, drawRun);
     }
 }
 
