@@ -41,13 +41,16 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i TwoRegisters(const uint8_t* p, __m256i 
 // come from two row loads; rotated rows skip the tests, and the shortcut
 // for identical neighbourhoods.
 template <bool kLevel>
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int32_t before,
-                                              int32_t after, uint32_t u, uint32_t v, uint32_t du,
-                                              uint32_t dv, const uint8_t* pixels, ptrdiff_t pitch,
-                                              uint32_t lastColumn, __m256i pitchWords) {
-    int32_t i = 0;
-    V uu = Lanes(V(), u, du);
-    V vv = Lanes(V(), v, dv);
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void
+DrawRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u, uint32_t v,
+        uint32_t du, uint32_t dv, const uint8_t* pixels, ptrdiff_t pitch, uint32_t lastColumn,
+        __m256i pitchWords, int32_t start = 0) {
+    // From point start on (a multiple of eight; 0 for a run shorter than
+    // eight): the points before it are drawn already.
+    int32_t i = start;
+    const uint32_t k0 = static_cast<uint32_t>(start);
+    V uu = Lanes(V(), u + k0 * du, du);
+    V vv = Lanes(V(), v + k0 * dv, dv);
     const __m256i stepU = _mm256_set1_epi32(static_cast<int>(8u * du));
     const __m256i stepV = _mm256_set1_epi32(static_cast<int>(8u * dv));
     // A row that is only scaled up (or not at all) reads one pair of
@@ -142,10 +145,82 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, int
     }
 }
 
+// The pixels of one scratch row under the eight points of uu and their
+// right neighbours, for a level row scaled up (level) or down to no less
+// than half, from the row's pixel at column.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void LevelPixels(const uint8_t* row, uint32_t column, bool level,
+                                                  V index, V right, V high, V highRight, V* left,
+                                                  V* next) {
+    const uint8_t* at = row + 4 * static_cast<size_t>(column);
+    if (level) {
+        *left = _mm256_permutevar8x32_epi32(LoadU(V(), at), index);
+        *next = _mm256_permutevar8x32_epi32(LoadU(V(), at + 4), index);
+    } else {
+        *left = TwoRegisters(at, index, high);
+        *next = TwoRegisters(at, right, highRight);
+    }
+}
+
+// The registers of two level rows (one destination row apart, their
+// points in the same columns) that DrawRun would load with two row loads
+// each, drawn together: the second row's scratch rows are the first's
+// (kSame) or one lower, from x, the first row's top scratch row. Returns
+// how many points of each row are drawn, a multiple of eight; *missed
+// tells whether it stopped at a register SampleBlendRowPair declined.
+template <bool kSame>
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE int32_t DrawLevelPairs(uint32_t* dest0, uint32_t* dest1,
+                                                        int32_t count, uint32_t u, uint32_t du,
+                                                        const uint8_t* x, ptrdiff_t pitch,
+                                                        uint32_t lastColumn, V fy0, V fy1,
+                                                        bool* missed) {
+    const bool level = static_cast<int32_t>(du) > 0 && du <= kFixedOne;
+    const bool halved = du > kFixedOne && du <= 2u * kFixedOne;
+    // Columns the registers' loads reach.
+    const uint32_t reach = level ? 8u : 16u;
+    const uint8_t* const y = x + pitch;
+    const uint8_t* const z = y + pitch;
+    if (!level && !halved) {
+        return 0;
+    }
+    const V wy0 = Shl16<7>(fy0);
+    const V wy1 = Shl16<7>(fy1);
+    const V stepU = Set32(V(), 8u * du);
+    V uu = Lanes(V(), u, du);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const uint32_t column = (u + static_cast<uint32_t>(i) * du) >> kFixedShift;
+        if (column + reach > lastColumn) {
+            break;
+        }
+        const V index = Sub32(Shr32<kFixedShift>(uu), Set32(V(), column));
+        const V right = Add32(index, Set32(V(), 1u));
+        const V seven = Set32(V(), 7u);
+        const V high = Gt32(index, seven);
+        const V highRight = Gt32(right, seven);
+        V x0, x1, y0, y1, z0, z1;
+        LevelPixels(x, column, level, index, right, high, highRight, &x0, &x1);
+        LevelPixels(y, column, level, index, right, high, highRight, &y0, &y1);
+        if constexpr (kSame) {
+            z0 = y0;
+            z1 = y1;
+        } else {
+            LevelPixels(z, column, level, index, right, high, highRight, &z0, &z1);
+        }
+        if (!SampleBlendRowPair<V, kSame>(dest0 + i, dest1 + i, x0, x1, y0, y1, z0, z1,
+                                          Shl16<7>(Broadcast(WeightOf(uu))), wy0, wy1)) {
+            *missed = true;
+            break;
+        }
+        uu = Add32(uu, stepU);
+    }
+    return i;
+}
+
 // DrawRun for the rows of a glyph that is not rotated, all of whose points
 // move by du along a row. A function object rather than a lambda: a
 // lambda's body would not be compiled for AVX2.
 struct LevelRun {
+    static constexpr bool kPairs = true;
     const ScratchView& src;
     uint32_t du;
     uint32_t lastColumn;
@@ -154,6 +229,27 @@ struct LevelRun {
                                                      int32_t after, uint32_t u, uint32_t v) const {
         DrawRun<true>(dest, count, before, after, u, v, du, 0u, src.pixels, src.pitch, lastColumn,
                       pitchWords);
+    }
+    // Two rows one destination row apart, at v0 and v1, whose scratch
+    // rows are the same or one apart (v1's row is v0's or the next).
+    // False where a register that could go as a pair did not.
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool Pair(uint32_t* dest0, uint32_t* dest1, int32_t count,
+                                               int32_t before, int32_t after, uint32_t u,
+                                               uint32_t v0, uint32_t v1) const {
+        const uint8_t* x = src.pixels + static_cast<ptrdiff_t>(v0 >> kFixedShift) * src.pitch;
+        const V fy0 = Broadcast(WeightOf(Set32(V(), v0)));
+        const V fy1 = Broadcast(WeightOf(Set32(V(), v1)));
+        bool missed = false;
+        const int32_t drawn = (v0 >> kFixedShift) == (v1 >> kFixedShift)
+                                  ? DrawLevelPairs<true>(dest0, dest1, count, u, du, x, src.pitch,
+                                                         lastColumn, fy0, fy1, &missed)
+                                  : DrawLevelPairs<false>(dest0, dest1, count, u, du, x, src.pitch,
+                                                          lastColumn, fy0, fy1, &missed);
+        DrawRun<true>(dest0, count, before, after, u, v0, du, 0u, src.pixels, src.pitch, lastColumn,
+                      pitchWords, drawn);
+        DrawRun<true>(dest1, count, before, after, u, v1, du, 0u, src.pixels, src.pitch, lastColumn,
+                      pitchWords, drawn);
+        return !missed;
     }
 };
 
@@ -405,7 +501,9 @@ TEXTFX_AVX2 void DrawQuadRows(const GlyphRows& job, const ScratchView& plane, co
         return;
     }
     AreaRows rows(job, plane);
+    ImageSweep sweep(job, plane);
     while (rows.Next()) {
+        sweep.Next();
         DrawQuadRun<false>(rows.Dest(), rows.Count(), rows.Before(), rows.After(), rows.U(),
                            rows.V(), rows.Du(), rows.Dv(), plane.pixels, plane.pitch, lastColumn,
                            pitchWords, c);
@@ -492,7 +590,9 @@ TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
         return;
     }
     AreaRows rows(job, src);
+    ImageSweep sweep(job, src);
     while (rows.Next()) {
+        sweep.Next();
         DrawRun<false>(rows.Dest(), rows.Count(), rows.Before(), rows.After(), rows.U(), rows.V(),
                        rows.Du(), rows.Dv(), src.pixels, src.pitch, lastColumn, pitchWords);
     }

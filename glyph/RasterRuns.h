@@ -339,20 +339,33 @@ TEXTFX_RASTER_INLINE void PrefetchArea(const GlyphRows& job) {
 
 // The scratch image of a glyph of text is a few kilobytes, read in an order
 // the hardware cannot guess (along the rotated rows): all of it is asked
-// for before the first row, up to kPrefetchScratchBytes.
+// for before the first row, up to kPrefetchScratchBytes. The rest of a
+// larger one is asked for a few lines per drawn row, in memory order, so
+// that the misses neither wait in one queue before the first row nor come
+// when a turned row first reaches a part of the image.
 constexpr ptrdiff_t kPrefetchScratchBytes = 16384;
 
-TEXTFX_RASTER_INLINE void PrefetchScratch(const ScratchView& src) {
+// The bytes of the image's rows, up to the last one a sample reads.
+TEXTFX_RASTER_INLINE ptrdiff_t ScratchBytes(const ScratchView& src) {
+    return (static_cast<ptrdiff_t>(src.vMax >> kFixedShift) + 2) * src.pitch;
+}
+
+// Prefetches bytes [from, to) of an image, a line at a time.
+TEXTFX_RASTER_INLINE void PrefetchBytes(const uint8_t* image, ptrdiff_t from, ptrdiff_t to) {
 #if defined(__GNUC__)
-    const ptrdiff_t rows = static_cast<ptrdiff_t>(src.vMax >> kFixedShift) + 2;
-    const ptrdiff_t bytes = rows * src.pitch;
-    const ptrdiff_t end = bytes < kPrefetchScratchBytes ? bytes : kPrefetchScratchBytes;
-    for (ptrdiff_t at = 0; at < end; at += 64) {
-        __builtin_prefetch(src.pixels + at, 0, 3);
+    for (ptrdiff_t at = from; at < to; at += 64) {
+        __builtin_prefetch(image + at, 0, 3);
     }
 #else
-    (void)src;
+    (void)image;
+    (void)from;
+    (void)to;
 #endif
+}
+
+TEXTFX_RASTER_INLINE void PrefetchScratch(const ScratchView& src) {
+    const ptrdiff_t bytes = ScratchBytes(src);
+    PrefetchBytes(src.pixels, 0, bytes < kPrefetchScratchBytes ? bytes : kPrefetchScratchBytes);
 }
 
 TEXTFX_RASTER_INLINE void PrefetchRun(const GlyphRows& job, int32_t y, const uint8_t* row,
@@ -430,6 +443,38 @@ private:
     uint32_t u, v;
     const uint32_t du, dv;
     InsideRun run{0, 0};
+};
+
+// The part of an image beyond what PrefetchScratch asks for, asked for a
+// few lines at each drawn row (Next) over the first quarter of an area's
+// rows. Apart from AreaRows, whose members the row loop keeps in
+// registers: the image of a glyph of text is rarely that large, and the
+// loop then pays one test a row.
+class ImageSweep {
+public:
+    TEXTFX_RASTER_INLINE ImageSweep(const GlyphRows& area, const ScratchView& view)
+        : image(view.pixels), end(ScratchBytes(view)) {
+        const ptrdiff_t rest = end - kPrefetchScratchBytes;
+        if (rest > 0) {
+            const ptrdiff_t rows = area.height / 4 > 0 ? area.height / 4 : 1;
+            step = ((rest + 63) / 64 + rows - 1) / rows * 64;
+        } else {
+            end = 0;
+        }
+    }
+    TEXTFX_RASTER_INLINE void Next() {
+        if (at < end) {
+            const ptrdiff_t to = at + step < end ? at + step : end;
+            PrefetchBytes(image, at, to);
+            at = to;
+        }
+    }
+
+private:
+    const uint8_t* image;
+    ptrdiff_t at = kPrefetchScratchBytes;
+    ptrdiff_t end;
+    ptrdiff_t step = 0;
 };
 
 } // namespace raster

@@ -56,7 +56,9 @@ void DrawRows(const GlyphRows& job, const ScratchView& src) {
         return;
     }
     AreaRows rows(job, src);
+    ImageSweep sweep(job, src);
     while (rows.Next()) {
+        sweep.Next();
         DrawRun(rows.Dest(), rows.Count(), rows.U(), rows.V(), rows.Du(), rows.Dv(), src.pixels,
                 src.pitch, pitchWords);
     }

@@ -669,6 +669,95 @@ TEST(RasterKernelEquivalence, LevelGlyphRowsMatchTheReference) {
     }
 }
 
+// Level glyphs of many colours, whose rows the AVX2 set draws two at a
+// time where the second row's scratch rows are the first's or one lower
+// (one set of horizontal lerps for both), and on one by one from the first
+// register with a visible neighbourhood of one colour: glyphs of many
+// colours throughout, with a patch of one colour somewhere in a row (the
+// pair stops inside the row), of one colour with a patch of many, and
+// shaded from top to bottom only (the colours of a row agree, its
+// neighbourhoods still of many colours), each translated, scaled and
+// clipped, over areas of any width.
+enum class Shading { kEverywhere, kOneColourPatch, kManyColourPatch, kTopToBottom };
+
+// Recolours the inside of s as shading says, alphas of every kind (mostly
+// visible), the border repeating its neighbours' colours as the scratch
+// fill leaves them.
+void Shade(Scratch* s, Shading shading, std::mt19937& rng) {
+    const uint32_t w = s->width - 2;
+    const uint32_t h = s->height - 2;
+    const uint32_t colour = rng() & 0x00FFFFFFu;
+    // The patch: any rectangle, often starting past the first register.
+    const uint32_t x0 = rng() % w, y0 = rng() % h;
+    const uint32_t x1 = x0 + 1 + rng() % (w - x0), y1 = y0 + 1 + rng() % (h - y0);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const bool patch = x >= x0 && x < x1 && y >= y0 && y < y1;
+            const uint32_t gradient =
+                (((x * 255u) / w) << 16) | (((y * 255u) / h) << 8) | (colour & 0xFFu);
+            uint32_t c = gradient;
+            switch (shading) {
+            case Shading::kEverywhere:
+                break;
+            case Shading::kOneColourPatch:
+                c = patch ? colour : gradient;
+                break;
+            case Shading::kManyColourPatch:
+                c = patch ? gradient : colour;
+                break;
+            case Shading::kTopToBottom:
+                c = (colour & 0x00FF00FFu) | ((y * 7u & 0xFFu) << 8);
+                break;
+            }
+            const uint32_t kind = rng() % 8;
+            const uint32_t alpha = kind == 0 ? 0u : kind < 4 ? 0xFFu : rng() & 0xFFu;
+            s->at(x + 1, y + 1) = (alpha << 24) | c;
+        }
+        s->at(0, y + 1) = s->at(1, y + 1) & 0x00FFFFFFu;
+        s->at(w + 1, y + 1) = s->at(w, y + 1) & 0x00FFFFFFu;
+    }
+    for (uint32_t x = 0; x < s->width; ++x) {
+        s->at(x, 0) = s->at(x, 1) & 0x00FFFFFFu;
+        s->at(x, h + 1) = s->at(x, h) & 0x00FFFFFFu;
+    }
+}
+
+TEST(RasterKernelEquivalence, ManyColourLevelRowsMatchTheReference) {
+    const std::vector<const KernelSet*> sets = Sets();
+    const LevelKind kinds[] = {
+        {"translated", Fraction::kAny, Extent::kAny, Step::kOnePixel, 300},
+        {"translated, clipped", Fraction::kAny, Extent::kClipped, Step::kOnePixel, 150},
+        {"scaled", Fraction::kAny, Extent::kAny, Step::kScaled, 400},
+        {"scaled, clipped", Fraction::kAny, Extent::kClipped, Step::kScaled, 200},
+    };
+    const struct {
+        const char* name;
+        Shading shading;
+    } shadings[] = {
+        {"many colours", Shading::kEverywhere},
+        {"a patch of one colour", Shading::kOneColourPatch},
+        {"one colour with a patch of many", Shading::kManyColourPatch},
+        {"shaded top to bottom", Shading::kTopToBottom},
+    };
+    for (const auto& shading : shadings) {
+        for (const LevelKind& kind : kinds) {
+            long drawn = 0;
+            for (int n = 0; n < kind.cases; ++n) {
+                RowsCase c = LevelCase(kind, n);
+                std::mt19937 rng(0x5348414Du + static_cast<uint32_t>(n));
+                Shade(&c.scratch, shading.shading, rng);
+                std::vector<uint32_t> want;
+                drawn += DrawWithEverySet(c, sets, n, &want);
+                if (HasFailure()) {
+                    ADD_FAILURE() << kind.name << ", " << shading.name;
+                    return;
+                }
+            }
+            EXPECT_GT(drawn, 40L * kind.cases) << kind.name << ", " << shading.name;
+        }
+    }
+}
+
 // Glyphs of text as the effects turn them: a few tens of pixels, scaled by
 // 0.7 to 1.4 and rotated by any angle, each drawn over the whole area its
 // turned bounds cover (or a part of it, as at a destination edge). Their

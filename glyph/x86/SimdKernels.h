@@ -74,6 +74,33 @@ template <typename V, Span kSpan, bool kMostlyOpaque = false>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha, V visible,
                                                    V lanes);
 
+// BlendSamples of samples given split as the lerps leave them: e the even
+// bytes, o the odd ones (byte 1 in the low word, the alpha in the high
+// word of each lane). Needs HighWords (AVX2).
+template <typename V, Span kSpan>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendManySamples(uint32_t* dest, V e, V o, V visible,
+                                                       V lanes) {
+    const V lowByte = Set32(V(), 0xFFu);
+    // o is at most 0x00FF00FF: opaque exactly when above 0x00FEFFFF.
+    const V opaque = Gt32(o, Set32(V(), 0x00FEFFFFu));
+    V d;
+    if constexpr (kSpan == Span::kMasked) {
+        d = MaskLoad(dest, lanes);
+    } else {
+        d = LoadU(V(), dest);
+    }
+    const V a7 = Shl16<7>(HighWords(o));
+    const V bEven = LerpDown(And(d, Set32(V(), kEvenBytes)), e, a7);
+    const V bOdd = LerpDown(And(Shr32<8>(d), lowByte), And(o, lowByte), a7);
+    const V blended = Or(bEven, Shl32<8>(bOdd));
+    const V out = Select(visible, Select(opaque, Or(e, Shl16<8>(o)), blended), d);
+    if constexpr (kSpan == Span::kMasked) {
+        MaskStore(dest, lanes, out);
+    } else {
+        StoreU(dest, out);
+    }
+}
+
 // SampleAndBlend lane by lane: samples the neighbourhoods with per-lane
 // weights fx, fy (each in both words of its lane) and blends the samples
 // into dest; lanes whose neighbourhood is transparent, or that are not set
@@ -121,9 +148,7 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
                                  LerpNear(And(q.p10, evenMask), And(q.p11, evenMask), wx), wy);
             const V o = LerpNear(LerpNear(Shr16<8>(q.p00), Shr16<8>(q.p01), wx),
                                  LerpNear(Shr16<8>(q.p10), Shr16<8>(q.p11), wx), wy);
-            s = Or(e, Shl16<8>(o));
-            alpha = Shr32<16>(o);
-            BlendSamples<V, kSpan>(dest, s, alpha, visible, lanes);
+            BlendManySamples<V, kSpan>(dest, e, o, visible, lanes);
             return;
         }
     }
@@ -252,11 +277,24 @@ SampleBlendAt(uint32_t* dest, V uu, V vv, const uint8_t* pixels, ptrdiff_t pitch
 // rows from row0 and row1. The last partial register is drawn as the run's
 // last lanes pixels, the lanes drawn already written back as they are now.
 template <typename V>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedTail(uint32_t* dest, int32_t count, int32_t i,
+                                                         const uint8_t* row0, const uint8_t* row1,
+                                                         V fx, V fy) {
+    constexpr int32_t kLanes = Width<V>::kLanes;
+    const int32_t first = count - kLanes;
+    const Quad<V> q{LoadU(V(), row0 + 4 * first), LoadU(V(), row0 + 4 * first + 4),
+                    LoadU(V(), row1 + 4 * first), LoadU(V(), row1 + 4 * first + 4)};
+    const V lanes = Gt32(Lanes(V(), static_cast<uint32_t>(first), 1u),
+                         Set32(V(), static_cast<uint32_t>(i - 1)));
+    SampleBlend<V, Span::kWithin>(dest + first, q, fx, fy, lanes);
+}
+
+template <typename V>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedRun(uint32_t* dest, int32_t count,
                                                         const uint8_t* row0, const uint8_t* row1,
-                                                        V fx, V fy, bool whole) {
+                                                        V fx, V fy, bool whole, int32_t start = 0) {
     constexpr int32_t kLanes = Width<V>::kLanes;
-    int32_t i = 0;
+    int32_t i = start; // the points before it are drawn already
     for (; i + kLanes <= count; i += kLanes) {
         const Quad<V> q{LoadU(V(), row0 + 4 * i), LoadU(V(), row0 + 4 * i + 4),
                         LoadU(V(), row1 + 4 * i), LoadU(V(), row1 + 4 * i + 4)};
@@ -267,18 +305,88 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedRun(uint32_t* dest, int32_t 
         }
     }
     if (i < count) {
-        const int32_t first = count - kLanes;
-        const Quad<V> q{LoadU(V(), row0 + 4 * first), LoadU(V(), row0 + 4 * first + 4),
-                        LoadU(V(), row1 + 4 * first), LoadU(V(), row1 + 4 * first + 4)};
-        const V lanes = Gt32(Lanes(V(), static_cast<uint32_t>(first), 1u),
-                             Set32(V(), static_cast<uint32_t>(i - 1)));
-        SampleBlend<V, Span::kWithin>(dest + first, q, fx, fy, lanes);
+        DrawTranslatedTail(dest, count, i, row0, row1, fx, fy);
     }
 }
 
+// One register of two destination rows of a level glyph (b = 0), points
+// in the same columns, the second row's scratch rows either the first's
+// (kSame, the glyph scaled up) or one row lower. Scratch rows x, y and z,
+// each as its pixels and their right neighbours: the first row samples
+// (x, y) with vertical weight fy0, the second (x, y) with fy1 if kSame,
+// else (y, z); wx, wy0 and wy1 are 128 times the horizontal weights, fy0
+// and fy1. Where no visible lane of either has one colour, all of them
+// round to nearest, and the horizontal lerps serve both rows. Otherwise
+// nothing is drawn and the result is false: the rows go on one by one
+// (SampleBlend), which a glyph of one colour does from its first such
+// register on. Needs the rounding multiply (AVX2).
+template <typename V, bool kSame>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32_t* dest1, V x0,
+                                                         V x1, V y0, V y1, V z0, V z1, V wx, V wy0,
+                                                         V wy1) {
+    const V zero = Zero(V());
+    const V anyY = Or(y0, y1);
+    const V visible0 = Gt32(Shr32<kAlphaShift>(Or(Or(x0, x1), anyY)), zero);
+    const V visible1 = kSame ? visible0 : Gt32(Shr32<kAlphaShift>(Or(anyY, Or(z0, z1))), zero);
+    if (None(kSame ? visible0 : Or(visible0, visible1))) {
+        return true;
+    }
+    const V colourMask = Set32(V(), kColourMask);
+    const V acrossY = Xor(y0, y1);
+    const V one0 = Eq32(And(Or(Or(Xor(x0, x1), Xor(x0, y0)), acrossY), colourMask), zero);
+    const V one1 =
+        kSame ? one0 : Eq32(And(Or(Or(Xor(z0, z1), Xor(y0, z0)), acrossY), colourMask), zero);
+    if (!None(kSame ? And(one0, visible0) : Or(And(one0, visible0), And(one1, visible1)))) {
+        return false;
+    }
+    const V evenMask = Set32(V(), kEvenBytes);
+    const V xE = LerpNear(And(x0, evenMask), And(x1, evenMask), wx);
+    const V xO = LerpNear(Shr16<8>(x0), Shr16<8>(x1), wx);
+    const V yE = LerpNear(And(y0, evenMask), And(y1, evenMask), wx);
+    const V yO = LerpNear(Shr16<8>(y0), Shr16<8>(y1), wx);
+    // The second row's lower lerps: y's again, or z's.
+    const V lowE = kSame ? yE : LerpNear(And(z0, evenMask), And(z1, evenMask), wx);
+    const V lowO = kSame ? yO : LerpNear(Shr16<8>(z0), Shr16<8>(z1), wx);
+    const V all = Set32(V(), 0xFFFFFFFFu);
+    // A row with no visible lane writes back the pixels it read.
+    BlendManySamples<V, Span::kWhole>(dest0, LerpNear(xE, yE, wy0), LerpNear(xO, yO, wy0), visible0,
+                                      all);
+    BlendManySamples<V, Span::kWhole>(dest1, LerpNear(kSame ? xE : yE, lowE, wy1),
+                                      LerpNear(kSame ? xO : yO, lowO, wy1), visible1, all);
+    return true;
+}
+
+// The registers of DrawTranslatedRun of two destination rows that
+// SampleBlendRowPair draws, dest0 over scratch rows row0 and row0 + pitch,
+// dest1 one row below over row0 + pitch and row0 + 2 pitch. Returns how
+// many points of each row are drawn, a multiple of the lanes.
+template <typename V>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE int32_t DrawTranslatedRowPair(uint32_t* dest0, uint32_t* dest1,
+                                                               int32_t count, const uint8_t* row0,
+                                                               ptrdiff_t pitch, V fx, V fy) {
+    constexpr int32_t kLanes = Width<V>::kLanes;
+    const uint8_t* const row1 = row0 + pitch;
+    const uint8_t* const row2 = row1 + pitch;
+    const V wx = Shl16<7>(fx);
+    const V wy = Shl16<7>(fy);
+    int32_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        if (!SampleBlendRowPair<V, false>(dest0 + i, dest1 + i, LoadU(V(), row0 + 4 * i),
+                                          LoadU(V(), row0 + 4 * i + 4), LoadU(V(), row1 + 4 * i),
+                                          LoadU(V(), row1 + 4 * i + 4), LoadU(V(), row2 + 4 * i),
+                                          LoadU(V(), row2 + 4 * i + 4), wx, wy, wy)) {
+            break;
+        }
+    }
+    return i;
+}
+
 // DrawTranslatedRun for the rows of a translated glyph: the weights of
-// its points are the same in every row, those of (u, v).
+// its points are the same in every row, those of (u, v). With the
+// rounding multiply, two rows one scratch row apart may go together
+// (Pair).
 template <typename V> struct TranslatedRun {
+    static constexpr bool kPairs = Width<V>::kRoundingMultiply;
     TEXTFX_SIMD TEXTFX_RASTER_INLINE TranslatedRun(uint32_t u, uint32_t v, ptrdiff_t rowPitch)
         : fx(Broadcast(Set32(V(), (u >> kWeightShift) & 0xFFu))),
           fy(Broadcast(Set32(V(), (v >> kWeightShift) & 0xFFu))),
@@ -287,9 +395,31 @@ template <typename V> struct TranslatedRun {
                                                      const uint8_t* row0) const {
         DrawTranslatedRun(dest, count, row0, row0 + pitch, fx, fy, whole);
     }
+    // Rows dest0 and dest1, the second one destination row and one
+    // scratch row below the first. False where a register could not be
+    // drawn as a pair.
+    TEXTFX_SIMD TEXTFX_RASTER_INLINE bool Pair(uint32_t* dest0, uint32_t* dest1, int32_t count,
+                                               const uint8_t* row0) const {
+        int32_t drawn = 0;
+        if constexpr (kPairs) {
+            if (!whole) {
+                drawn = DrawTranslatedRowPair(dest0, dest1, count, row0, pitch, fx, fy);
+            }
+        }
+        DrawTranslatedRun(dest0, count, row0, row0 + pitch, fx, fy, whole, drawn);
+        DrawTranslatedRun(dest1, count, row0 + pitch, row0 + 2 * pitch, fx, fy, whole, drawn);
+        constexpr int32_t kLanes = Width<V>::kLanes;
+        return whole || drawn + kLanes > count;
+    }
     V fx, fy;
     bool whole;
     ptrdiff_t pitch;
+};
+
+// Whether a row kernel K draws two rows at once too (K::kPairs, K::Pair).
+template <typename K, typename = void> struct RowPairs { static constexpr bool kValue = false; };
+template <typename K> struct RowPairs<K, std::void_t<decltype(K::kPairs)>> {
+    static constexpr bool kValue = K::kPairs;
 };
 
 // Every row of a glyph that is not rotated (b = 0): its points move by a
@@ -301,7 +431,66 @@ template <typename V> struct TranslatedRun {
 // after, u, v) is the variant's run kernel; translations (a = one pixel)
 // of at least a register use drawTranslated(dest, count, at) instead, at
 // being the pixel of src under the run's first point: their weights are
-// the same in every row, those of job.u and job.v.
+// the same in every row, those of job.u and job.v. A kernel with pairs
+// (RowPairs) draws a row and the next together, through its Pair, where
+// the next one's scratch rows are the same or one lower.
+// The rows of DrawLevelRows with one kernel: draw, a run kernel, or with
+// kTranslated a translation's kernel that takes the run's first pixel of
+// src (column the pixel of row 0 under the run's first point). A loop of
+// its own for each: a translation's registers and a scaled row's would
+// share the loop's registers otherwise.
+template <typename V, bool kTranslated, typename Kernel>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void
+DrawLevelRowsWith(const GlyphRows& job, const ScratchView& src, const InsideRun& run, uint32_t u,
+                  const uint8_t* column, Kernel& draw) {
+    constexpr int32_t kLanes = Width<V>::kLanes;
+    const int32_t count = run.end - run.first;
+    const int32_t after = job.width - run.end;
+    uint8_t* row = reinterpret_cast<uint8_t*>(job.dest);
+    uint32_t v = job.v;
+    // Until a pair finds a visible neighbourhood of one colour: then the
+    // glyph is likely of one colour, or has patches of it, and its rows go
+    // one by one.
+    bool pairing = true;
+    for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, v += job.a) {
+        if (v > src.vMax) {
+            continue;
+        }
+        PrefetchRun(job, y, row, run);
+        uint32_t* dest = reinterpret_cast<uint32_t*>(row) + run.first;
+        const uint8_t* at =
+            kTranslated ? column + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch : nullptr;
+        if constexpr (RowPairs<Kernel>::kValue) {
+            // The next row, when it is inside too, one scratch row lower or
+            // (only scaled up) on the same scratch rows, may go with this
+            // one. v is below 2^31: the sum wraps only for a step back,
+            // which never pairs. A scaled row of one register and a tail
+            // saves less than the pair's set-up and its unpredictable test.
+            const uint32_t next = v + job.a;
+            if (pairing && y + 1 < job.height && next <= src.vMax && next >= v &&
+                (next >> kFixedShift) - (v >> kFixedShift) <= 1u &&
+                count >= (kTranslated ? kLanes : 2 * kLanes)) {
+                ++y;
+                row += job.destPitch;
+                PrefetchRun(job, y, row, run);
+                uint32_t* const below = reinterpret_cast<uint32_t*>(row) + run.first;
+                if constexpr (kTranslated) {
+                    pairing = draw.Pair(dest, below, count, at);
+                } else {
+                    pairing = draw.Pair(dest, below, count, run.first, after, u, v, next);
+                }
+                v = next;
+                continue;
+            }
+        }
+        if constexpr (kTranslated) {
+            draw(dest, count, at);
+        } else {
+            draw(dest, count, run.first, after, u, v);
+        }
+    }
+}
+
 template <typename V, typename RunKernel, typename TranslatedKernel>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawLevelRows(const GlyphRows& job, const ScratchView& src,
                                                     RunKernel drawRun,
@@ -314,25 +503,12 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawLevelRows(const GlyphRows& job, const 
         return;
     }
     PrefetchArea(job);
-    const int32_t count = run.end - run.first;
-    const int32_t after = job.width - run.end;
     const uint32_t u = job.u + static_cast<uint32_t>(run.first) * du;
-    const bool translated = du == kFixedOne && count >= kLanes;
     const uint8_t* const column = src.pixels + static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
-    uint8_t* row = reinterpret_cast<uint8_t*>(job.dest);
-    uint32_t v = job.v;
-    for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, v += job.a) {
-        if (v > src.vMax) {
-            continue;
-        }
-        PrefetchRun(job, y, row, run);
-        uint32_t* dest = reinterpret_cast<uint32_t*>(row) + run.first;
-        if (translated) {
-            drawTranslated(dest, count,
-                           column + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch);
-        } else {
-            drawRun(dest, count, run.first, after, u, v);
-        }
+    if (du == kFixedOne && run.end - run.first >= kLanes) {
+        DrawLevelRowsWith<V, true>(job, src, run, u, column, drawTranslated);
+    } else {
+        DrawLevelRowsWith<V, false>(job, src, run, u, column, drawRun);
     }
 }
 

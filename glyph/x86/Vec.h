@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits> // for SimdKernels.h, which is included inside a namespace
 
 #include "glyph/RasterRuns.h"
 
@@ -104,6 +105,12 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i MulHi16(__m256i a, __m256i b) {
 }
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i MulHiRound16(__m256i a, __m256i b) {
     return _mm256_mulhrs_epi16(a, b);
+}
+// Each lane's high word in both of its words (AVX2 only: one byte shuffle).
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i HighWords(__m256i a) {
+    return _mm256_shuffle_epi8(a, _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15,
+                                                   14, 15, 2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11,
+                                                   14, 15, 14, 15));
 }
 TEXTFX_RASTER_INLINE __m128i Add32(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Add32(__m256i a, __m256i b) {
