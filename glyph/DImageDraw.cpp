@@ -326,6 +326,16 @@ int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid) {
 }
 
 int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch) {
+    return DrawInArea(planeNumber, destGrid, watch, nullptr);
+}
+
+int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch,
+                      const CiRect& drawArea) {
+    return DrawInArea(planeNumber, destGrid, watch, &drawArea);
+}
+
+int32_t CDImage::DrawInArea(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch,
+                            const CiRect* drawArea) {
     if (image == nullptr) {
         return kStatusOk;
     }
@@ -342,7 +352,7 @@ int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* 
             return status;
         }
     }
-    const int32_t status = DrawTransformed(destGrid, watch);
+    const int32_t status = DrawTransformed(destGrid, watch, drawArea);
     err_ = status;
     return status;
 }
@@ -450,7 +460,10 @@ void CDImage::CopyWithOpacity(const CNavigator& glyph, const CNavigator& scratch
 }
 
 CiRect CDImage::DrawArea(const CSpoolGrid& destGrid) const {
-    const CfRect r = TransformedBounds();
+    return DrawAreaOf(TransformedBounds(), destGrid);
+}
+
+CiRect CDImage::DrawAreaOf(const CfRect& r, const CSpoolGrid& destGrid) {
     if (!IsFinite(r)) {
         return CiRect();
     }
@@ -474,7 +487,8 @@ void CDImage::PrefetchForDraw() const {
     }
 }
 
-int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch) {
+int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch,
+                                 const CiRect* drawArea) {
     if (empty || destGrid == nullptr) {
         return kStatusOk;
     }
@@ -486,7 +500,7 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch) {
     }
     CImStSaver scratchState(scratch, C2iVector(0, 0), 1);
 
-    const CiRect area = DrawArea(*destGrid);
+    const CiRect area = drawArea != nullptr ? *drawArea : DrawArea(*destGrid);
     if (area.IsEmpty()) {
         return kStatusOk;
     }
