@@ -276,9 +276,18 @@ int32_t CTxAnimator::DrawGlyph(uint32_t index, CSpoolGrid* destGrid, DirtyRectLi
                    TruncSaturate(static_cast<double>(b.bottom) + 0.99),
                    TruncSaturate(static_cast<double>(b.right) + 0.99));
         if (destGrid != nullptr) {
-            DrawMargin margin(destGrid, image->DrawArea(*destGrid), now);
-            image->Draw(1, destGrid, &margin);
-            now = margin.Cover(now);
+            // The area is found once, from the bounds already at hand, and
+            // handed to the draw. Where it is empty the draw writes no pixel,
+            // so there is no margin to watch, but it still runs for the
+            // state it keeps (scratch image, savers, status).
+            const CiRect area = CDImage::DrawAreaOf(b, *destGrid);
+            if (area.IsEmpty()) {
+                image->Draw(1, destGrid, nullptr, area);
+            } else {
+                DrawMargin margin(destGrid, area, now);
+                image->Draw(1, destGrid, &margin, area);
+                now = margin.Cover(now);
+            }
         }
         CiRect before = g->prevDamage;
         // Only a rectangle of neither height nor width means "never drawn"; a

@@ -42,6 +42,10 @@ public:
     // Draw, telling watch (when not null) before the rows run whether they
     // may write outside its rectangle.
     int32_t Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch);
+    // The same draw for a caller that has already found DrawArea(*destGrid)
+    // (from the glyph's state as it is now), so that it is not found again.
+    int32_t Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch,
+                 const CiRect& drawArea);
 
     int32_t SetImage(CSpoolGrid* img, uint8_t tag, bool deletePrevious, uint32_t reserved);
     int32_t SetOpacity(float v, uint32_t reserved);
@@ -55,6 +59,8 @@ public:
     // by one pixel, truncated toward zero and clipped to destGrid; empty for
     // bounds that are not finite. The draw step's damage relies on it.
     CiRect DrawArea(const CSpoolGrid& destGrid) const;
+    // DrawArea for bounds as TransformedBounds gives them.
+    static CiRect DrawAreaOf(const CfRect& bounds, const CSpoolGrid& destGrid);
 
     // Hints for a draw of this glyph a few glyphs ahead, so that its memory
     // arrives while the glyphs before it are drawn: the headers of its host
@@ -118,7 +124,10 @@ private:
     void CopyWithOpacity(const CNavigator& glyph, const CNavigator& scratchNav) const;
     void BuildQuads(const CNavigator& scratchNav, int32_t row, int32_t column, uint32_t width,
                     uint32_t height);
-    int32_t DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch);
+    // drawArea is DrawArea(*destGrid) when the caller has it, else null.
+    int32_t DrawInArea(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch,
+                       const CiRect* drawArea);
+    int32_t DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch, const CiRect* drawArea);
 
     // The plane of alpha quads of the part of the scratch image the rows
     // sample, from scratch pixel (quadRow, quadColumn), where that part is of

@@ -204,6 +204,68 @@ bool AxisSpan(double c, double d, double rd, double limit, int64_t n, int64_t* l
     return *lo <= *hi;
 }
 
+// Whether every pixel of job's area whose point lies inside the scratch
+// window lies within inside (area coordinates): then the rows write nothing
+// outside it. Only for a mapping that stays in range (StaysInRange), where
+// those points are the pixels within the parallelogram the window's corners
+// map to; its bounding box, widened by a little, must lie within inside.
+// With the steps below 2^20 (a scale above 1/16) every product and sum
+// below is exact in a double, and the one division errs far less than the
+// slack; a larger step is left to the line-by-line search.
+bool OnlyInside(const raster::GlyphRows& job, const raster::ScratchView& view,
+                const CiRect& inside) {
+    constexpr double kSlack = 1.0 / 1024.0;
+    constexpr int32_t kStepLimit = 1 << 20;
+    const int32_t ai = static_cast<int32_t>(job.a);
+    const int32_t bi = static_cast<int32_t>(job.b);
+    if (ai <= -kStepLimit || ai >= kStepLimit || bi <= -kStepLimit || bi >= kStepLimit ||
+        (ai == 0 && bi == 0)) {
+        return false;
+    }
+    const double a = ai;
+    const double b = bi;
+    const double det = a * a + b * b;
+    const double u0 = static_cast<int32_t>(job.u);
+    const double v0 = static_cast<int32_t>(job.v);
+    const double us[2] = {-u0, static_cast<double>(view.uMax) - u0};
+    const double vs[2] = {-v0, static_cast<double>(view.vMax) - v0};
+    double xMin = 0.0;
+    double xMax = 0.0;
+    double yMin = 0.0;
+    double yMax = 0.0;
+    for (int corner = 0; corner < 4; ++corner) {
+        // (x, y) with u0 + a x + b y = u and v0 - b x + a y = v.
+        const double du = us[corner & 1];
+        const double dv = vs[corner >> 1];
+        const double x = (a * du - b * dv) / det;
+        const double y = (b * du + a * dv) / det;
+        xMin = corner == 0 ? x : std::min(xMin, x);
+        xMax = corner == 0 ? x : std::max(xMax, x);
+        yMin = corner == 0 ? y : std::min(yMin, y);
+        yMax = corner == 0 ? y : std::max(yMax, y);
+    }
+    // The whole pixels of the box within the area; none at all is inside.
+    const double first[2] = {std::max(xMin - kSlack, 0.0), std::max(yMin - kSlack, 0.0)};
+    const double last[2] = {std::min(xMax + kSlack, static_cast<double>(job.width - 1)),
+                            std::min(yMax + kSlack, static_cast<double>(job.height - 1))};
+    if (!(first[0] <= last[0]) || !(first[1] <= last[1])) {
+        return true;
+    }
+    // Both lie in 0..width - 1 (height - 1): truncation is the floor.
+    const auto up = [](double v) {
+        int64_t t = static_cast<int64_t>(v);
+        return t + (static_cast<double>(t) < v ? 1 : 0);
+    };
+    const int64_t x0 = up(first[0]);
+    const int64_t x1 = static_cast<int64_t>(last[0]);
+    const int64_t y0 = up(first[1]);
+    const int64_t y1 = static_cast<int64_t>(last[1]);
+    if (x0 > x1 || y0 > y1) {
+        return true;
+    }
+    return x0 >= inside.left && x1 < inside.right && y0 >= inside.top && y1 < inside.bottom;
+}
+
 // Whether the rows of job can write a destination pixel outside inside
 // (area coordinates, clipped to the area). The rows write only pixels whose
 // point lies inside the scratch window (the inside runs) and whose
@@ -214,6 +276,10 @@ bool AxisSpan(double c, double d, double rd, double limit, int64_t n, int64_t* l
 // few that can fall inside it are tried.
 bool MayWriteOutside(const raster::GlyphRows& job, const raster::ScratchView& view,
                      const CiRect& inside) {
+    const bool inRange = StaysInRange(job);
+    if (inRange && OnlyInside(job, view, inside)) {
+        return false;
+    }
     const int32_t w = job.width;
     const int32_t h = job.height;
     // The lines of pixels outside: the rows above and below it, and the
@@ -251,7 +317,7 @@ bool MayWriteOutside(const raster::GlyphRows& job, const raster::ScratchView& vi
             add(x, inside.top, inside.bottom - inside.top, true);
         }
     }
-    if (!few || !StaysInRange(job)) {
+    if (!few || !inRange) {
         // Many lines (a glyph larger than its margin), or a mapping that
         // wraps: every pixel outside is tried.
         for (int32_t y = 0; y < h; ++y) {
@@ -326,6 +392,16 @@ int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid) {
 }
 
 int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch) {
+    return DrawInArea(planeNumber, destGrid, watch, nullptr);
+}
+
+int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch,
+                      const CiRect& drawArea) {
+    return DrawInArea(planeNumber, destGrid, watch, &drawArea);
+}
+
+int32_t CDImage::DrawInArea(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch,
+                            const CiRect* drawArea) {
     if (image == nullptr) {
         return kStatusOk;
     }
@@ -342,7 +418,7 @@ int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* 
             return status;
         }
     }
-    const int32_t status = DrawTransformed(destGrid, watch);
+    const int32_t status = DrawTransformed(destGrid, watch, drawArea);
     err_ = status;
     return status;
 }
@@ -450,7 +526,10 @@ void CDImage::CopyWithOpacity(const CNavigator& glyph, const CNavigator& scratch
 }
 
 CiRect CDImage::DrawArea(const CSpoolGrid& destGrid) const {
-    const CfRect r = TransformedBounds();
+    return DrawAreaOf(TransformedBounds(), destGrid);
+}
+
+CiRect CDImage::DrawAreaOf(const CfRect& r, const CSpoolGrid& destGrid) {
     if (!IsFinite(r)) {
         return CiRect();
     }
@@ -474,7 +553,8 @@ void CDImage::PrefetchForDraw() const {
     }
 }
 
-int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch) {
+int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch,
+                                 const CiRect* drawArea) {
     if (empty || destGrid == nullptr) {
         return kStatusOk;
     }
@@ -486,7 +566,7 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch) {
     }
     CImStSaver scratchState(scratch, C2iVector(0, 0), 1);
 
-    const CiRect area = DrawArea(*destGrid);
+    const CiRect area = drawArea != nullptr ? *drawArea : DrawArea(*destGrid);
     if (area.IsEmpty()) {
         return kStatusOk;
     }

@@ -10,6 +10,7 @@
 #include "base/Status.h"
 #include "core/TxAnimator.h"
 #include "glyph/DImage.h"
+#include "host/ErrorWord.h"
 #include "host/HostFaults.h"
 #include "tests/fixture/GlyphFixture.h"
 
@@ -167,6 +168,62 @@ INSTANTIATE_TEST_SUITE_P(
                       PrevCase{"height, no width", {5, 6, 50, 6}, {0, 0, 50, 10}},
                       PrevCase{"neither", {70, 80, 70, 80}, {0, 0, 10, 10}},
                       PrevCase{"inverted", {20, 30, 12, 25}, {0, 0, 12, 25}}));
+
+// A glyph whose draw area misses the destination writes nothing there, but
+// its draw still runs: the scratch copy is made and the status word set, the
+// destination's active area is left as it was, and the damage is the
+// rectangle from its bounds. The last case touches the destination's first
+// row only through the 0.99 of the damage; the straddling one draws.
+struct OffDestinationCase {
+    const char* label;
+    C2Vector position; // of a 6 by 6 box at scale 1, bounds (y - 1, x - 1, y + 6, x + 6)
+    bool draws;
+};
+
+class OffDestinationTest : public ::testing::TestWithParam<OffDestinationCase> {};
+
+TEST_P(OffDestinationTest, DrawRunsAndDamageComesFromTheBounds) {
+    const OffDestinationCase& c = GetParam();
+    Scene scene(32, 24);
+    scene.AddGlyph(BoxAt(0.0f, 0.0f, 6, 6));
+    AnimatorPtr a = Build(scene);
+    ASSERT_EQ(a->GlyphCount(), 1u);
+    CDImage* image = a->images[0];
+    Place(image, 1.0f, c.position);
+    const CfRect b = image->TransformedBounds();
+    const CiRect fromBounds(TruncSaturate(b.top), TruncSaturate(b.left),
+                            TruncSaturate(static_cast<double>(b.bottom) + 0.99),
+                            TruncSaturate(static_cast<double>(b.right) + 0.99));
+    const CiRect custom(2, 2, 5, 5);
+    scene.Dest()->SetActiveArea(custom);
+    const uint32_t blank = scene.DestCrc();
+    err_ = 77;
+
+    EXPECT_EQ(a->DrawGlyph(0, scene.Dest(), scene.Damage()), 0);
+    EXPECT_EQ(err_, 0);
+    EXPECT_NE(image->scratch, nullptr);
+    EXPECT_EQ(image->pixelsDirty, 0);
+    ASSERT_EQ(scene.Damage()->Count(), 1u);
+    EXPECT_EQ(scene.Glyph(0)->prevDamage, (*scene.Damage())[0]);
+    if (c.draws) {
+        EXPECT_NE(scene.DestCrc(), blank);
+        EXPECT_EQ(scene.Dest()->ActiveArea(), CiRect(0, 0, 24, 32));
+    } else {
+        EXPECT_EQ(scene.DestCrc(), blank);
+        EXPECT_EQ(scene.Dest()->ActiveArea(), custom);
+        EXPECT_EQ((*scene.Damage())[0], fromBounds);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, OffDestinationTest,
+    ::testing::Values(OffDestinationCase{"Above", {10.0f, -20.0f}, false},
+                      OffDestinationCase{"Below", {10.0f, 30.0f}, false},
+                      OffDestinationCase{"Left", {-20.0f, 10.0f}, false},
+                      OffDestinationCase{"Right", {40.0f, 10.0f}, false},
+                      OffDestinationCase{"DamageOnTheFirstRow", {10.0f, -7.0f}, false},
+                      OffDestinationCase{"Straddling", {10.0f, -3.0f}, true}),
+    [](const ::testing::TestParamInfo<OffDestinationCase>& info) { return info.param.label; });
 
 TEST(DrawGlyphTest, GridOriginAndActiveAreaAreRestored) {
     Scene scene(32, 32);
