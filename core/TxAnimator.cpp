@@ -282,10 +282,10 @@ int32_t CTxAnimator::DrawGlyph(uint32_t index, CSpoolGrid* destGrid, DirtyRectLi
             // state it keeps (scratch image, savers, status).
             const CiRect area = CDImage::DrawAreaOf(b, *destGrid);
             if (area.IsEmpty()) {
-                image->Draw(1, destGrid, nullptr, area);
+                image->Draw(1, destGrid, nullptr, &area);
             } else {
                 DrawMargin margin(destGrid, area, now);
-                image->Draw(1, destGrid, &margin, area);
+                image->Draw(1, destGrid, &margin, &area);
                 now = margin.Cover(now);
             }
         }

@@ -51,7 +51,7 @@ int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
     for (uint32_t i = 0; i < GlyphCount(); ++i) {
         CDImage* image = images[i];
         const C2Vector& rest = restPositions[i];
-        // A path of its own for every glyph and frame (the one path, emptied):
+        // Every glyph its own path, built afresh in the animator's one path:
         // the turning points of all glyphs form the text turned by a half
         // turn about turnCorner.
         path.Clear();

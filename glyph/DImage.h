@@ -40,12 +40,11 @@ public:
     // image cannot be made.
     virtual int32_t Draw(uint32_t planeNumber, CSpoolGrid* destGrid);
     // Draw, telling watch (when not null) before the rows run whether they
-    // may write outside its rectangle.
-    int32_t Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch);
-    // The same draw for a caller that has already found DrawArea(*destGrid)
-    // (from the glyph's state as it is now), so that it is not found again.
+    // may write outside its rectangle. A caller that has already found
+    // DrawArea(*destGrid) (from the glyph's state as it is now) hands it in
+    // as drawArea, so that it is not found again.
     int32_t Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch,
-                 const CiRect& drawArea);
+                 const CiRect* drawArea = nullptr);
 
     int32_t SetImage(CSpoolGrid* img, uint8_t tag, bool deletePrevious, uint32_t reserved);
     int32_t SetOpacity(float v, uint32_t reserved);
@@ -125,8 +124,6 @@ private:
     void BuildQuads(const CNavigator& scratchNav, int32_t row, int32_t column, uint32_t width,
                     uint32_t height);
     // drawArea is DrawArea(*destGrid) when the caller has it, else null.
-    int32_t DrawInArea(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch,
-                       const CiRect* drawArea);
     int32_t DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch, const CiRect* drawArea);
 
     // The plane of alpha quads of the part of the scratch image the rows

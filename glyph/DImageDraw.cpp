@@ -391,17 +391,8 @@ int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid) {
     return Draw(planeNumber, destGrid, nullptr);
 }
 
-int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch) {
-    return DrawInArea(planeNumber, destGrid, watch, nullptr);
-}
-
 int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch,
-                      const CiRect& drawArea) {
-    return DrawInArea(planeNumber, destGrid, watch, &drawArea);
-}
-
-int32_t CDImage::DrawInArea(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* watch,
-                            const CiRect* drawArea) {
+                      const CiRect* drawArea) {
     if (image == nullptr) {
         return kStatusOk;
     }

@@ -108,7 +108,7 @@ void CSplinePath::Clear() {
 C2Vector CSplinePath::PointAt(double t) const { return PointAt(SampleAt(t, pointCount)); }
 
 CSplinePath::Sample CSplinePath::SampleAt(double t, int32_t n) {
-    Sample sample = {t, n, -1, 0.0f, 0.0f, 0.0f};
+    Sample sample = {t, n, -1, 0.0f};
     if (n < 2) {
         return sample;
     }
@@ -119,11 +119,8 @@ CSplinePath::Sample CSplinePath::SampleAt(double t, int32_t n) {
     }
     double s = static_cast<double>(n - 1) * t;
     int32_t k = SegmentIndex(s, n);
-    float u = static_cast<float>(s) - static_cast<float>(k);
     sample.segment = k;
-    sample.u = u;
-    sample.u2 = u * u;
-    sample.u3 = sample.u2 * u;
+    sample.u = static_cast<float>(s) - static_cast<float>(k);
     return sample;
 }
 
@@ -143,8 +140,8 @@ C2Vector CSplinePath::PointAt(const Sample& sample) const {
     }
     const uint32_t k = static_cast<uint32_t>(sample.segment);
     const float u = sample.u;
-    const float u2 = sample.u2;
-    const float u3 = sample.u3;
+    const float u2 = u * u;
+    const float u3 = u2 * u;
     const C4Vector& cx = segments[2 * k];
     const C4Vector& cy = segments[2 * k + 1];
     return C2Vector(cx.x + cx.y * u + cx.z * u2 + cx.w * u3,

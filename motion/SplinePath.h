@@ -28,8 +28,6 @@ public:
         int32_t points;
         int32_t segment; // -1: the path's last point itself (t = 1)
         float u;
-        float u2;
-        float u3;
     };
     static Sample SampleAt(double t, int32_t points);
     // PointAt(sample.t), the same to the bit; a path with another number of
