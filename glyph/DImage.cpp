@@ -263,6 +263,24 @@ void CDImage::RotationCosSin(double* c, double* s) const {
     *s = sinRotation;
 }
 
+void CDImage::InverseCosSin(float* kc, float* ks) const {
+    const uint32_t scaleKey = Bits(scale);
+    const uint32_t rotationKey = Bits(rotation);
+    if (!inverseValid || scaleKey != inverseScale || rotationKey != inverseRotation) {
+        double cosTheta = 0.0;
+        double sinTheta = 0.0;
+        RotationCosSin(&cosTheta, &sinTheta);
+        const float s = scale;
+        inverseCos = cosTheta / s;
+        inverseSin = sinTheta / s;
+        inverseScale = scaleKey;
+        inverseRotation = rotationKey;
+        inverseValid = true;
+    }
+    *kc = inverseCos;
+    *ks = inverseSin;
+}
+
 // One call per input, not a loop over an array: the array would be
 // assembled on the stack.
 template <typename Visit> void CDImage::VisitShapeInputs(const CSpoolGrid& img, Visit visit) const {

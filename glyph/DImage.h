@@ -116,6 +116,10 @@ private:
     // cos and sin of `rotation`, evaluated once per angle; the bounds and the
     // inverse mapping both take them from here.
     void RotationCosSin(double* c, double* s) const;
+    // cos and sin of `rotation` over `scale` (above 0), as the inverse
+    // mapping rounds them, evaluated once per scale and angle: a division
+    // per glyph per frame otherwise.
+    void InverseCosSin(float* kc, float* ks) const;
 
     void DetectEmpty();
     int32_t MeasureExtents();
@@ -138,6 +142,13 @@ private:
     int32_t quadRow = 0;
     int32_t quadColumn = 0;
     uint32_t quadColour = 0;
+    // The plane's pixels, pitch and size as it was built, so that a draw
+    // needs not read its header (a cache line of its own per glyph): only
+    // BuildQuads sizes the plane, and it clears quadsReady first.
+    const uint8_t* quadPixels = nullptr;
+    ptrdiff_t quadPitch = 0;
+    uint32_t quadWidth = 0;
+    uint32_t quadHeight = 0;
     bool quadsReady = false;
     bool severalColours = false;
     // Where the pixels the next draw samples lie (the plane or the scratch
@@ -149,8 +160,14 @@ private:
     // Side by side, in the order they are read, to keep the object's lines few.
     mutable bool shapeValid = false;
     mutable bool trigValid = false;
+    mutable bool inverseValid = false;
     mutable ShapeKey shapeKey{};
     mutable Shape shape{};
+    mutable uint32_t inverseScale = 0;    // bits of the scale and the angle
+    mutable uint32_t inverseRotation = 0; // inverseCos and inverseSin are for
+    mutable float inverseCos = 0.0f;
+    mutable float inverseSin = 0.0f;
+    // Read only when the angle changes.
     mutable uint32_t trigRotation = 0; // bits of the angle cosRotation and sinRotation are for
     mutable double cosRotation = 0.0;
     mutable double sinRotation = 0.0;
