@@ -281,6 +281,19 @@ void CDImage::InverseCosSin(float* kc, float* ks) const {
     *ks = inverseSin;
 }
 
+double CDImage::StepReciprocal(int32_t a, int32_t b) const {
+    if (!stepValid || a != stepA || b != stepB) {
+        const double da = a;
+        const double db = b;
+        const double det = da * da + db * db;
+        stepReciprocal = det != 0.0 ? 1.0 / det : 0.0;
+        stepA = a;
+        stepB = b;
+        stepValid = true;
+    }
+    return stepReciprocal;
+}
+
 // One call per input, not a loop over an array: the array would be
 // assembled on the stack.
 template <typename Visit> void CDImage::VisitShapeInputs(const CSpoolGrid& img, Visit visit) const {

@@ -120,6 +120,9 @@ private:
     // mapping rounds them, evaluated once per scale and angle: a division
     // per glyph per frame otherwise.
     void InverseCosSin(float* kc, float* ks) const;
+    // 1 / (a^2 + b^2) in double for the 16.16 steps a and b of the inverse
+    // mapping (0 when both are 0), kept for the steps it was made for.
+    double StepReciprocal(int32_t a, int32_t b) const;
 
     void DetectEmpty();
     int32_t MeasureExtents();
@@ -167,6 +170,10 @@ private:
     mutable uint32_t inverseRotation = 0; // inverseCos and inverseSin are for
     mutable float inverseCos = 0.0f;
     mutable float inverseSin = 0.0f;
+    mutable bool stepValid = false;
+    mutable int32_t stepA = 0; // the steps stepReciprocal is for
+    mutable int32_t stepB = 0;
+    mutable double stepReciprocal = 0.0;
     // Read only when the angle changes.
     mutable uint32_t trigRotation = 0; // bits of the angle cosRotation and sinRotation are for
     mutable double cosRotation = 0.0;

@@ -209,8 +209,9 @@ bool AxisSpan(double c, double d, double rd, double limit, int64_t n, int64_t* l
 // result err far less than the slack (a few parts in 2^53 of coordinates
 // that matter only below 2^31); a larger step is left to the line-by-line
 // search.
+// rdet is 1 / (a^2 + b^2) of the job's steps (CDImage::StepReciprocal).
 bool OnlyInside(const raster::GlyphRows& job, const raster::ScratchView& view,
-                const CiRect& inside) {
+                const CiRect& inside, double rdet) {
     constexpr double kSlack = 1.0 / 1024.0;
     constexpr int32_t kStepLimit = 1 << 20;
     const int32_t ai = static_cast<int32_t>(job.a);
@@ -221,8 +222,6 @@ bool OnlyInside(const raster::GlyphRows& job, const raster::ScratchView& view,
     }
     const double a = ai;
     const double b = bi;
-    const double det = a * a + b * b;
-    const double rdet = 1.0 / det; // one division, not two per corner
     const double u0 = static_cast<int32_t>(job.u);
     const double v0 = static_cast<int32_t>(job.v);
     const double us[2] = {-u0, static_cast<double>(view.uMax) - u0};
@@ -272,10 +271,11 @@ bool OnlyInside(const raster::GlyphRows& job, const raster::ScratchView& view,
 // Where the mapping stays in range, the points inside the window form a
 // parallelogram: along each line of pixels outside the rectangle only the
 // few that can fall inside it are tried.
+// rdet is as OnlyInside takes it.
 bool MayWriteOutside(const raster::GlyphRows& job, const raster::ScratchView& view,
-                     const CiRect& inside) {
+                     const CiRect& inside, double rdet) {
     const bool inRange = StaysInRange(job);
-    if (inRange && OnlyInside(job, view, inside)) {
+    if (inRange && OnlyInside(job, view, inside, rdet)) {
         return false;
     }
     const int32_t w = job.width;
@@ -627,7 +627,9 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch,
                                         rowV,
                                         a,
                                         b};
-            if (watch != nullptr && MayWriteOutside(job, view, InArea(watch->inside, area))) {
+            if (watch != nullptr &&
+                MayWriteOutside(job, view, InArea(watch->inside, area),
+                                StepReciprocal(map.a, map.b))) {
                 watch->BeforeWritingOutside();
             }
             raster::Kernels().drawRows(job, view);
