@@ -667,47 +667,6 @@ TEST(DImageTest, CachedBoundsMatchAFreshEvaluationOverRandomChanges) {
     g.SetImage(nullptr, 0, false, 0);
 }
 
-// The draw takes the rotation's cosine and sine from the same cache: after
-// the angle changes, the pixels must be those of a glyph image drawn fresh.
-TEST(DImageTest, DrawAfterARotationChangeMatchesAFreshDraw) {
-    const float angles[] = {0.3f, 0.0f, -0.0f, 2.0f, kNaN, 1e30f, -1.25f, 0.3f};
-    CImage* glyph = NewImage(9, 11);
-    for (int32_t y = 1; y < 10; ++y) {
-        Put(glyph, 1, y, 0xFF2040C0u); // an "F": no symmetry to hide a wrong turn
-        Put(glyph, 2, y, 0xFF2040C0u);
-    }
-    for (int32_t x = 3; x < 8; ++x) {
-        Put(glyph, x, 1, 0xFFC04020u);
-        Put(glyph, x, 5, 0x80C04020u);
-    }
-    CDImage g;
-    g.SetImage(glyph, 0, false, 0);
-    g.SetScale(1.75f, true);
-    g.SetPosition(C2Vector(20.3f, 19.6f), 0);
-    for (float angle : angles) {
-        SCOPED_TRACE(angle);
-        CImage* drawn = FilledImage(40, 40, 0xFF808080u);
-        CImage* reference = FilledImage(40, 40, 0xFF808080u);
-        g.SetRotation(angle, true);
-        ASSERT_EQ(g.Draw(1, drawn), 0);
-        CDImage fresh;
-        fresh.SetImage(glyph, 0, false, 0);
-        fresh.SetScale(1.75f, true);
-        fresh.SetRotation(angle, true);
-        fresh.SetPosition(g.position, 0);
-        ASSERT_EQ(fresh.Draw(1, reference), 0);
-        for (int32_t y = 0; y < 40; ++y) {
-            ASSERT_EQ(std::memcmp(drawn->PixelAt(0, y), reference->PixelAt(0, y), 40 * 4), 0)
-                << "row " << y;
-        }
-        fresh.SetImage(nullptr, 0, false, 0);
-        delete drawn;
-        delete reference;
-    }
-    g.SetImage(nullptr, 0, false, 0);
-    delete glyph;
-}
-
 namespace {
 
 // Draws g into a grey 40 by 40 image and expects the pixels a glyph image
@@ -745,6 +704,28 @@ CImage* TwoColourF() {
 }
 
 } // namespace
+
+// The draw takes the rotation's cosine and sine from the same cache: after
+// the angle changes, the pixels must be those of a glyph image drawn fresh.
+TEST(DImageTest, DrawAfterARotationChangeMatchesAFreshDraw) {
+    const float angles[] = {0.3f, 0.0f, -0.0f, 2.0f, kNaN, 1e30f, -1.25f, 0.3f};
+    CImage* glyph = TwoColourF();
+    CDImage g;
+    g.SetImage(glyph, 0, false, 0);
+    g.SetScale(1.75f, true);
+    g.SetPosition(C2Vector(20.3f, 19.6f), 0);
+    for (float angle : angles) {
+        SCOPED_TRACE(angle);
+        g.SetRotation(angle, true);
+        ExpectDrawAsFresh(g, glyph, [&](CDImage& fresh) {
+            fresh.SetScale(1.75f, true);
+            fresh.SetRotation(angle, true);
+        });
+    }
+    g.SetImage(nullptr, 0, false, 0);
+    delete glyph;
+}
+
 
 // The draw keeps the cosine and sine over the scale for the scale and angle
 // they were made for: after either changes, through a setter or straight in
