@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "glyph/FloatRect.h"
 #include "host/C2Vector.h"
@@ -108,6 +109,13 @@ private:
     struct ShapeKey {
         uint32_t word[16];
     };
+    // The exact bits of a cache key's input.
+    static uint32_t Bits(float v) {
+        uint32_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    }
+    static uint32_t Bits(int32_t v) { return static_cast<uint32_t>(v); }
     // Calls visit with the bits of every input of Shape, in key order.
     template <typename Visit> void VisitShapeInputs(const CSpoolGrid& img, Visit visit) const;
     ShapeKey KeyOf(const CSpoolGrid& img) const;
@@ -179,3 +187,55 @@ private:
     mutable double cosRotation = 0.0;
     mutable double sinRotation = 0.0;
 };
+
+// One call per input, not a loop over an array: the array would be
+// assembled on the stack.
+template <typename Visit>
+inline void CDImage::VisitShapeInputs(const CSpoolGrid& img, Visit visit) const {
+    visit(img.width);
+    visit(img.height);
+    visit(Bits(scale));
+    visit(Bits(rotation));
+    visit(Bits(anchor.x));
+    visit(Bits(anchor.y));
+    visit(Bits(anchorOffset.x));
+    visit(Bits(anchorOffset.y));
+    visit(Bits(firstRow));
+    visit(Bits(firstColumn));
+    visit(Bits(lastRow));
+    visit(Bits(lastColumn));
+    visit(Bits(cutTopLeft));
+    visit(Bits(cutTopRight));
+    visit(Bits(cutBottomLeft));
+    visit(Bits(cutBottomRight));
+}
+
+inline const CDImage::Shape& CDImage::ShapeOf(const CSpoolGrid& img) const {
+    // Compared input by input with the kept key: a key assembled on the
+    // stack and then compared in wide pieces stalls on every piece (the wide
+    // loads wait for the narrow stores under them), and this runs several
+    // times per glyph per frame. Inline, like TransformedBounds, so that
+    // the draw step's calls keep the bounds in registers.
+    uint32_t differ = 0;
+    int i = 0;
+    VisitShapeInputs(img, [&](uint32_t word) { differ |= word ^ shapeKey.word[i++]; });
+    if (shapeValid && differ == 0) {
+        return shape;
+    }
+    return NewShape(img, KeyOf(img));
+}
+
+inline CfRect CDImage::TransformedBounds() const {
+    CfRect out;
+    if (image == nullptr) {
+        out.top = out.bottom = position.y;
+        out.left = out.right = position.x;
+        return out;
+    }
+    const Shape& sh = ShapeOf(*image);
+    out.top = (position.y - sh.anchorY) + sh.minY;
+    out.left = (position.x - sh.anchorX) + sh.minX;
+    out.bottom = (position.y - sh.anchorY) + sh.maxY;
+    out.right = (position.x - sh.anchorX) + sh.maxX;
+    return out;
+}
