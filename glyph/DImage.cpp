@@ -81,13 +81,6 @@ int32_t CeilToInt(float v) {
     return TruncateInRange(v, &t) && static_cast<float>(t) < v ? t + 1 : t;
 }
 
-// The exact bits of a cache key's input.
-uint32_t Bits(float v) {
-    uint32_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-uint32_t Bits(int32_t v) { return static_cast<uint32_t>(v); }
 
 } // namespace
 
@@ -263,25 +256,35 @@ void CDImage::RotationCosSin(double* c, double* s) const {
     *s = sinRotation;
 }
 
-// One call per input, not a loop over an array: the array would be
-// assembled on the stack.
-template <typename Visit> void CDImage::VisitShapeInputs(const CSpoolGrid& img, Visit visit) const {
-    visit(img.width);
-    visit(img.height);
-    visit(Bits(scale));
-    visit(Bits(rotation));
-    visit(Bits(anchor.x));
-    visit(Bits(anchor.y));
-    visit(Bits(anchorOffset.x));
-    visit(Bits(anchorOffset.y));
-    visit(Bits(firstRow));
-    visit(Bits(firstColumn));
-    visit(Bits(lastRow));
-    visit(Bits(lastColumn));
-    visit(Bits(cutTopLeft));
-    visit(Bits(cutTopRight));
-    visit(Bits(cutBottomLeft));
-    visit(Bits(cutBottomRight));
+void CDImage::InverseCosSin(float* kc, float* ks) const {
+    const uint32_t scaleKey = Bits(scale);
+    const uint32_t rotationKey = Bits(rotation);
+    if (!inverseValid || scaleKey != inverseScale || rotationKey != inverseRotation) {
+        double cosTheta = 0.0;
+        double sinTheta = 0.0;
+        RotationCosSin(&cosTheta, &sinTheta);
+        const float s = scale;
+        inverseCos = cosTheta / s;
+        inverseSin = sinTheta / s;
+        inverseScale = scaleKey;
+        inverseRotation = rotationKey;
+        inverseValid = true;
+    }
+    *kc = inverseCos;
+    *ks = inverseSin;
+}
+
+double CDImage::StepReciprocal(int32_t a, int32_t b) const {
+    if (!stepValid || a != stepA || b != stepB) {
+        const double da = a;
+        const double db = b;
+        const double det = da * da + db * db;
+        stepReciprocal = det != 0.0 ? 1.0 / det : 0.0;
+        stepA = a;
+        stepB = b;
+        stepValid = true;
+    }
+    return stepReciprocal;
 }
 
 CDImage::ShapeKey CDImage::KeyOf(const CSpoolGrid& img) const {
@@ -289,20 +292,6 @@ CDImage::ShapeKey CDImage::KeyOf(const CSpoolGrid& img) const {
     int i = 0;
     VisitShapeInputs(img, [&](uint32_t word) { key.word[i++] = word; });
     return key;
-}
-
-const CDImage::Shape& CDImage::ShapeOf(const CSpoolGrid& img) const {
-    // Compared input by input with the kept key: a key assembled on the
-    // stack and then compared in wide pieces stalls on every piece (the wide
-    // loads wait for the narrow stores under them), and this runs several
-    // times per glyph per frame.
-    uint32_t differ = 0;
-    int i = 0;
-    VisitShapeInputs(img, [&](uint32_t word) { differ |= word ^ shapeKey.word[i++]; });
-    if (shapeValid && differ == 0) {
-        return shape;
-    }
-    return NewShape(img, KeyOf(img));
 }
 
 const CDImage::Shape& CDImage::NewShape(const CSpoolGrid& img, const ShapeKey& key) const {
@@ -366,19 +355,4 @@ const CDImage::Shape& CDImage::NewShape(const CSpoolGrid& img, const ShapeKey& k
     shapeKey = key;
     shapeValid = true;
     return shape;
-}
-
-CfRect CDImage::TransformedBounds() const {
-    CfRect out;
-    if (image == nullptr) {
-        out.top = out.bottom = position.y;
-        out.left = out.right = position.x;
-        return out;
-    }
-    const Shape& sh = ShapeOf(*image);
-    out.top = (position.y - sh.anchorY) + sh.minY;
-    out.left = (position.x - sh.anchorX) + sh.minX;
-    out.bottom = (position.y - sh.anchorY) + sh.maxY;
-    out.right = (position.x - sh.anchorX) + sh.maxX;
-    return out;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "glyph/FloatRect.h"
 #include "host/C2Vector.h"
@@ -108,6 +109,13 @@ private:
     struct ShapeKey {
         uint32_t word[16];
     };
+    // The exact bits of a cache key's input.
+    static uint32_t Bits(float v) {
+        uint32_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    }
+    static uint32_t Bits(int32_t v) { return static_cast<uint32_t>(v); }
     // Calls visit with the bits of every input of Shape, in key order.
     template <typename Visit> void VisitShapeInputs(const CSpoolGrid& img, Visit visit) const;
     ShapeKey KeyOf(const CSpoolGrid& img) const;
@@ -116,6 +124,13 @@ private:
     // cos and sin of `rotation`, evaluated once per angle; the bounds and the
     // inverse mapping both take them from here.
     void RotationCosSin(double* c, double* s) const;
+    // cos and sin of `rotation` over `scale` (above 0), as the inverse
+    // mapping rounds them, evaluated once per scale and angle: a division
+    // per glyph per frame otherwise.
+    void InverseCosSin(float* kc, float* ks) const;
+    // 1 / (a^2 + b^2) in double for the 16.16 steps a and b of the inverse
+    // mapping (0 when both are 0), kept for the steps it was made for.
+    double StepReciprocal(int32_t a, int32_t b) const;
 
     void DetectEmpty();
     int32_t MeasureExtents();
@@ -138,6 +153,13 @@ private:
     int32_t quadRow = 0;
     int32_t quadColumn = 0;
     uint32_t quadColour = 0;
+    // The plane's pixels, pitch and size as it was built, so that a draw
+    // needs not read its header (a cache line of its own per glyph): only
+    // BuildQuads sizes the plane, and it clears quadsReady first.
+    const uint8_t* quadPixels = nullptr;
+    ptrdiff_t quadPitch = 0;
+    uint32_t quadWidth = 0;
+    uint32_t quadHeight = 0;
     bool quadsReady = false;
     bool severalColours = false;
     // Where the pixels the next draw samples lie (the plane or the scratch
@@ -149,9 +171,71 @@ private:
     // Side by side, in the order they are read, to keep the object's lines few.
     mutable bool shapeValid = false;
     mutable bool trigValid = false;
+    mutable bool inverseValid = false;
     mutable ShapeKey shapeKey{};
     mutable Shape shape{};
+    mutable uint32_t inverseScale = 0;    // bits of the scale and the angle
+    mutable uint32_t inverseRotation = 0; // inverseCos and inverseSin are for
+    mutable float inverseCos = 0.0f;
+    mutable float inverseSin = 0.0f;
+    mutable bool stepValid = false;
+    mutable int32_t stepA = 0; // the steps stepReciprocal is for
+    mutable int32_t stepB = 0;
+    mutable double stepReciprocal = 0.0;
+    // Read only when the angle changes.
     mutable uint32_t trigRotation = 0; // bits of the angle cosRotation and sinRotation are for
     mutable double cosRotation = 0.0;
     mutable double sinRotation = 0.0;
 };
+
+// One call per input, not a loop over an array: the array would be
+// assembled on the stack.
+template <typename Visit>
+inline void CDImage::VisitShapeInputs(const CSpoolGrid& img, Visit visit) const {
+    visit(img.width);
+    visit(img.height);
+    visit(Bits(scale));
+    visit(Bits(rotation));
+    visit(Bits(anchor.x));
+    visit(Bits(anchor.y));
+    visit(Bits(anchorOffset.x));
+    visit(Bits(anchorOffset.y));
+    visit(Bits(firstRow));
+    visit(Bits(firstColumn));
+    visit(Bits(lastRow));
+    visit(Bits(lastColumn));
+    visit(Bits(cutTopLeft));
+    visit(Bits(cutTopRight));
+    visit(Bits(cutBottomLeft));
+    visit(Bits(cutBottomRight));
+}
+
+inline const CDImage::Shape& CDImage::ShapeOf(const CSpoolGrid& img) const {
+    // Compared input by input with the kept key: a key assembled on the
+    // stack and then compared in wide pieces stalls on every piece (the wide
+    // loads wait for the narrow stores under them), and this runs several
+    // times per glyph per frame. Inline, like TransformedBounds, so that
+    // the draw step's calls keep the bounds in registers.
+    uint32_t differ = 0;
+    int i = 0;
+    VisitShapeInputs(img, [&](uint32_t word) { differ |= word ^ shapeKey.word[i++]; });
+    if (shapeValid && differ == 0) {
+        return shape;
+    }
+    return NewShape(img, KeyOf(img));
+}
+
+inline CfRect CDImage::TransformedBounds() const {
+    CfRect out;
+    if (image == nullptr) {
+        out.top = out.bottom = position.y;
+        out.left = out.right = position.x;
+        return out;
+    }
+    const Shape& sh = ShapeOf(*image);
+    out.top = (position.y - sh.anchorY) + sh.minY;
+    out.left = (position.x - sh.anchorX) + sh.minX;
+    out.bottom = (position.y - sh.anchorY) + sh.maxY;
+    out.right = (position.x - sh.anchorX) + sh.maxX;
+    return out;
+}

@@ -64,14 +64,9 @@ bool ToFixed(float v, int32_t* out) {
 // offsets. False when the scale is 0, or so small (or the position so far
 // out) that a coefficient leaves the 16.16 range: such a glyph is smaller
 // than a pixel and is not drawn.
-// cosTheta and sinTheta are those of the glyph's rotation.
-bool InverseMap(const CDImage& glyph, double cosTheta, double sinTheta, InverseMapping* out) {
-    const float s = glyph.scale;
-    if (!(s > 0.0f)) {
-        return false;
-    }
-    const float kc = cosTheta / s;
-    const float ks = sinTheta / s;
+// kc and ks are the cosine and sine of the glyph's rotation over its scale,
+// for a scale above 0.
+bool InverseMap(const CDImage& glyph, float kc, float ks, InverseMapping* out) {
     const C2iVector size = glyph.image->TotalArea().Diagonal();
     const float ax = static_cast<float>(size.x) * glyph.anchor.x + glyph.anchorOffset.x;
     const float ay = static_cast<float>(size.y) * glyph.anchor.y + glyph.anchorOffset.y;
@@ -210,10 +205,13 @@ bool AxisSpan(double c, double d, double rd, double limit, int64_t n, int64_t* l
 // those points are the pixels within the parallelogram the window's corners
 // map to; its bounding box, widened by a little, must lie within inside.
 // With the steps below 2^20 (a scale above 1/16) every product and sum
-// below is exact in a double, and the one division errs far less than the
-// slack; a larger step is left to the line-by-line search.
+// below is exact in a double, and the one division and the products by its
+// result err far less than the slack (a few parts in 2^53 of coordinates
+// that matter only below 2^31); a larger step is left to the line-by-line
+// search.
+// rdet is 1 / (a^2 + b^2) of the job's steps (CDImage::StepReciprocal).
 bool OnlyInside(const raster::GlyphRows& job, const raster::ScratchView& view,
-                const CiRect& inside) {
+                const CiRect& inside, double rdet) {
     constexpr double kSlack = 1.0 / 1024.0;
     constexpr int32_t kStepLimit = 1 << 20;
     const int32_t ai = static_cast<int32_t>(job.a);
@@ -224,7 +222,6 @@ bool OnlyInside(const raster::GlyphRows& job, const raster::ScratchView& view,
     }
     const double a = ai;
     const double b = bi;
-    const double det = a * a + b * b;
     const double u0 = static_cast<int32_t>(job.u);
     const double v0 = static_cast<int32_t>(job.v);
     const double us[2] = {-u0, static_cast<double>(view.uMax) - u0};
@@ -237,8 +234,8 @@ bool OnlyInside(const raster::GlyphRows& job, const raster::ScratchView& view,
         // (x, y) with u0 + a x + b y = u and v0 - b x + a y = v.
         const double du = us[corner & 1];
         const double dv = vs[corner >> 1];
-        const double x = (a * du - b * dv) / det;
-        const double y = (b * du + a * dv) / det;
+        const double x = (a * du - b * dv) * rdet;
+        const double y = (b * du + a * dv) * rdet;
         xMin = corner == 0 ? x : std::min(xMin, x);
         xMax = corner == 0 ? x : std::max(xMax, x);
         yMin = corner == 0 ? y : std::min(yMin, y);
@@ -274,10 +271,11 @@ bool OnlyInside(const raster::GlyphRows& job, const raster::ScratchView& view,
 // Where the mapping stays in range, the points inside the window form a
 // parallelogram: along each line of pixels outside the rectangle only the
 // few that can fall inside it are tried.
+// rdet is as OnlyInside takes it.
 bool MayWriteOutside(const raster::GlyphRows& job, const raster::ScratchView& view,
-                     const CiRect& inside) {
+                     const CiRect& inside, double rdet) {
     const bool inRange = StaysInRange(job);
-    if (inRange && OnlyInside(job, view, inside)) {
+    if (inRange && OnlyInside(job, view, inside, rdet)) {
         return false;
     }
     const int32_t w = job.width;
@@ -491,6 +489,10 @@ void CDImage::BuildQuads(const CNavigator& scratchNav, int32_t row, int32_t colu
         quadsReady = true;
         quadRow = row;
         quadColumn = column;
+        quadPixels = quads->pixels;
+        quadPitch = quads->pitch;
+        quadWidth = w;
+        quadHeight = h;
         samplePixels = quads->pixels;
         sampleBytes = static_cast<size_t>(quads->pitch) * h;
         return;
@@ -578,30 +580,34 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch,
                                scratchNav.height == scratch->height &&
                                destNav.width == static_cast<uint32_t>(right - left) &&
                                destNav.height == static_cast<uint32_t>(bottom - top);
-        double cosTheta = 0.0;
-        double sinTheta = 0.0;
-        RotationCosSin(&cosTheta, &sinTheta);
-        if (navigable && InverseMap(*this, cosTheta, sinTheta, &map)) {
+        float kc = 0.0f;
+        float ks = 0.0f;
+        if (navigable && scale > 0.0f) {
+            InverseCosSin(&kc, &ks);
+        }
+        if (navigable && scale > 0.0f && InverseMap(*this, kc, ks, &map)) {
             const VisibleWindow window = WindowOf(*this, scratchNav);
             const uint32_t windowWidth = static_cast<uint32_t>(window.lastColumn);
             const uint32_t windowHeight = static_cast<uint32_t>(window.lastRow);
             if (!quadsReady && PlaneRepays(area, window)) {
                 BuildQuads(scratchNav, window.row, window.column, windowWidth, windowHeight);
             }
-            raster::ScratchView view{
+            // A plane an earlier draw built is of this window only while the
+            // extents, public members, stay as they were. The view is filled
+            // in one go: its plane members set after a cleared view cost a
+            // string store on every draw.
+            const bool planeFits = quadsReady && quadRow == window.row &&
+                                   quadColumn == window.column && quadWidth == windowWidth &&
+                                   quadHeight == windowHeight;
+            const raster::ScratchView view{
                 scratchNav.first + static_cast<ptrdiff_t>(window.row) * scratchNav.pitch +
                     static_cast<ptrdiff_t>(window.column) * 4,
                 static_cast<ptrdiff_t>(scratchNav.pitch),
                 static_cast<uint32_t>(window.lastColumn) * raster::kFixedOne - 1u,
-                static_cast<uint32_t>(window.lastRow) * raster::kFixedOne - 1u};
-            // A plane an earlier draw built is of this window only while the
-            // extents, public members, stay as they were.
-            if (quadsReady && quadRow == window.row && quadColumn == window.column &&
-                quads->width == windowWidth && quads->height == windowHeight) {
-                view.quads = quads->pixels;
-                view.quadPitch = quads->pitch;
-                view.colour = quadColour;
-            }
+                static_cast<uint32_t>(window.lastRow) * raster::kFixedOne - 1u,
+                planeFits ? quadPixels : nullptr,
+                planeFits ? quadPitch : 0,
+                planeFits ? quadColour : 0u};
             // Everything below is modulo 2^32, as the stepping is defined.
             const uint32_t a = static_cast<uint32_t>(map.a);
             const uint32_t b = static_cast<uint32_t>(map.b);
@@ -621,7 +627,9 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch,
                                         rowV,
                                         a,
                                         b};
-            if (watch != nullptr && MayWriteOutside(job, view, InArea(watch->inside, area))) {
+            if (watch != nullptr &&
+                MayWriteOutside(job, view, InArea(watch->inside, area),
+                                StepReciprocal(map.a, map.b))) {
                 watch->BeforeWritingOutside();
             }
             raster::Kernels().drawRows(job, view);

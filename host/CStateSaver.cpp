@@ -1,5 +1,7 @@
 #include "host/CStateSaver.h"
 
+#include "host/GridMath.h"
+
 CSgStSaver::CSgStSaver(CSpoolGrid* g, const C2iVector& origin, int wholeImage)
     : grid(g), savedOriginX(0), savedOriginY(0) {
     if (grid == nullptr) {
@@ -12,7 +14,9 @@ CSgStSaver::CSgStSaver(CSpoolGrid* g, const C2iVector& origin, int wholeImage)
     if ((wholeImage & 0xFF) != 0) {
         grid->originX = origin.x;
         grid->originY = origin.y;
-        grid->SetActiveArea(grid->TotalArea());
+        // What SetActiveArea does, without the call through the engine's
+        // export table: savers open and close around every glyph drawn.
+        grid->activeArea = zelph::ClipToGrid(*grid, grid->TotalArea());
     }
 }
 
@@ -24,7 +28,7 @@ void CSgStSaver::Restore() {
     }
     grid->originX = savedOriginX;
     grid->originY = savedOriginY;
-    grid->SetActiveArea(savedArea);
+    grid->activeArea = zelph::ClipToGrid(*grid, savedArea);
 }
 
 CImStSaver::CImStSaver(CSpoolGrid* g, const C2iVector& origin, int wholeImage)

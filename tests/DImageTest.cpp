@@ -13,6 +13,7 @@
 
 #include "base/Trig.h"
 #include "glyph/DImage.h"
+#include "glyph/RasterKernels.h"
 #include "host/CImage.h"
 #include "host/HostFaults.h"
 
@@ -666,44 +667,146 @@ TEST(DImageTest, CachedBoundsMatchAFreshEvaluationOverRandomChanges) {
     g.SetImage(nullptr, 0, false, 0);
 }
 
-// The draw takes the rotation's cosine and sine from the same cache: after
-// the angle changes, the pixels must be those of a glyph image drawn fresh.
-TEST(DImageTest, DrawAfterARotationChangeMatchesAFreshDraw) {
-    const float angles[] = {0.3f, 0.0f, -0.0f, 2.0f, kNaN, 1e30f, -1.25f, 0.3f};
+namespace {
+
+// Draws g into a grey 40 by 40 image and expects the pixels a glyph image
+// that never drew before gives once set up by `setUp` with the same glyph.
+template <typename SetUp> void ExpectDrawAsFresh(CDImage& g, CImage* glyph, SetUp setUp) {
+    CImage* drawn = FilledImage(40, 40, 0xFF808080u);
+    CImage* reference = FilledImage(40, 40, 0xFF808080u);
+    ASSERT_EQ(g.Draw(1, drawn), 0);
+    CDImage fresh;
+    fresh.SetImage(glyph, 0, false, 0);
+    setUp(fresh);
+    fresh.SetPosition(g.position, 0);
+    ASSERT_EQ(fresh.Draw(1, reference), 0);
+    for (int32_t y = 0; y < 40; ++y) {
+        ASSERT_EQ(std::memcmp(drawn->PixelAt(0, y), reference->PixelAt(0, y), 40 * 4), 0)
+            << "row " << y;
+    }
+    fresh.SetImage(nullptr, 0, false, 0);
+    delete drawn;
+    delete reference;
+}
+
+// An "F" of two colours: no symmetry to hide a wrong turn or size.
+CImage* TwoColourF() {
     CImage* glyph = NewImage(9, 11);
     for (int32_t y = 1; y < 10; ++y) {
-        Put(glyph, 1, y, 0xFF2040C0u); // an "F": no symmetry to hide a wrong turn
+        Put(glyph, 1, y, 0xFF2040C0u);
         Put(glyph, 2, y, 0xFF2040C0u);
     }
     for (int32_t x = 3; x < 8; ++x) {
         Put(glyph, x, 1, 0xFFC04020u);
         Put(glyph, x, 5, 0x80C04020u);
     }
+    return glyph;
+}
+
+} // namespace
+
+// The draw takes the rotation's cosine and sine from the same cache: after
+// the angle changes, the pixels must be those of a glyph image drawn fresh.
+TEST(DImageTest, DrawAfterARotationChangeMatchesAFreshDraw) {
+    const float angles[] = {0.3f, 0.0f, -0.0f, 2.0f, kNaN, 1e30f, -1.25f, 0.3f};
+    CImage* glyph = TwoColourF();
     CDImage g;
     g.SetImage(glyph, 0, false, 0);
     g.SetScale(1.75f, true);
     g.SetPosition(C2Vector(20.3f, 19.6f), 0);
     for (float angle : angles) {
         SCOPED_TRACE(angle);
-        CImage* drawn = FilledImage(40, 40, 0xFF808080u);
-        CImage* reference = FilledImage(40, 40, 0xFF808080u);
         g.SetRotation(angle, true);
-        ASSERT_EQ(g.Draw(1, drawn), 0);
-        CDImage fresh;
-        fresh.SetImage(glyph, 0, false, 0);
-        fresh.SetScale(1.75f, true);
-        fresh.SetRotation(angle, true);
-        fresh.SetPosition(g.position, 0);
-        ASSERT_EQ(fresh.Draw(1, reference), 0);
-        for (int32_t y = 0; y < 40; ++y) {
-            ASSERT_EQ(std::memcmp(drawn->PixelAt(0, y), reference->PixelAt(0, y), 40 * 4), 0)
-                << "row " << y;
-        }
-        fresh.SetImage(nullptr, 0, false, 0);
-        delete drawn;
-        delete reference;
+        ExpectDrawAsFresh(g, glyph, [&](CDImage& fresh) {
+            fresh.SetScale(1.75f, true);
+            fresh.SetRotation(angle, true);
+        });
     }
     g.SetImage(nullptr, 0, false, 0);
+    delete glyph;
+}
+
+
+// The draw keeps the cosine and sine over the scale for the scale and angle
+// they were made for: after either changes, through a setter or straight in
+// the public field, the pixels must be those of a glyph image drawn fresh.
+TEST(DImageTest, DrawAfterAScaleChangeMatchesAFreshDraw) {
+    struct Step {
+        float scale;
+        float angle;
+        bool direct; // written to the fields, not through the setters
+    };
+    const Step steps[] = {
+        {1.75f, 0.3f, false}, {0.8f, 0.3f, false}, {2.5f, 0.3f, true},  {2.5f, -1.25f, false},
+        {1.0f, -1.25f, true}, {1.0f, 0.0f, false}, {3.0f, 0.0f, true},  {1.75f, 0.3f, false},
+    };
+    CImage* glyph = TwoColourF();
+    CDImage g;
+    g.SetImage(glyph, 0, false, 0);
+    g.SetPosition(C2Vector(20.3f, 19.6f), 0);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.scale << " " << step.angle << " " << step.direct);
+        if (step.direct) {
+            g.scale = step.scale;
+            g.rotation = step.angle;
+        } else {
+            g.SetScale(step.scale, true);
+            g.SetRotation(step.angle, true);
+        }
+        ExpectDrawAsFresh(g, glyph, [&](CDImage& fresh) {
+            fresh.SetScale(step.scale, true);
+            fresh.SetRotation(step.angle, true);
+        });
+    }
+    g.SetImage(nullptr, 0, false, 0);
+    delete glyph;
+}
+
+// A glyph of one colour drawn large gets a plane of alpha quads of the
+// window its extents give. The extents are public: after one changes, a
+// draw must not sample the plane of the old window, with every kernel set.
+TEST(DImageTest, DrawAfterAnExtentChangeMatchesAFreshDraw) {
+    struct Change {
+        const char* label;
+        int32_t CDImage::*extent;
+        int32_t by;
+    };
+    const Change changes[] = {
+        {"first row down", &CDImage::firstRow, 1},
+        {"last row up", &CDImage::lastRow, -1},
+        {"first column right", &CDImage::firstColumn, 1},
+        {"last column left", &CDImage::lastColumn, -1},
+        {"last row down", &CDImage::lastRow, 1},
+        {"last column right", &CDImage::lastColumn, 1},
+    };
+    const raster::KernelSet* sets[8];
+    const int setCount = raster::AvailableKernelSets(sets, 8);
+    // Every pixel of one colour (a plane needs no more), opaque in a
+    // staircase, so that a plane read a row or a column off shows.
+    CImage* glyph = FilledImage(12, 12, 0x0030A050u);
+    for (int32_t y = 2; y < 10; ++y) {
+        for (int32_t x = 3; x <= 3 + (y - 2) * 5 / 7; ++x) {
+            Put(glyph, x, y, 0xFF30A050u);
+        }
+    }
+    for (int s = 0; s < setCount; ++s) {
+        raster::UseKernelSet(sets[s]);
+        for (const Change& change : changes) {
+            SCOPED_TRACE(testing::Message() << sets[s]->name << ", " << change.label);
+            CDImage g;
+            g.SetImage(glyph, 0, false, 0);
+            g.SetScale(2.0f, true);
+            g.SetPosition(C2Vector(20.0f, 20.0f), 0);
+            ExpectDrawAsFresh(g, glyph, [](CDImage& fresh) { fresh.SetScale(2.0f, true); });
+            g.*change.extent += change.by;
+            ExpectDrawAsFresh(g, glyph, [&](CDImage& fresh) {
+                fresh.SetScale(2.0f, true);
+                fresh.*change.extent += change.by;
+            });
+            g.SetImage(nullptr, 0, false, 0);
+        }
+    }
+    raster::UseKernelSet(nullptr);
     delete glyph;
 }
 
