@@ -538,9 +538,6 @@ void CDImage::PrefetchForDraw() const {
     constexpr size_t kLeadLines = 2;
     prefetch::Object(image, true);
     prefetch::Object(scratch, true);
-    if (quadsReady) {
-        prefetch::Object(quads);
-    }
     if (samplePixels != nullptr) {
         prefetch::Pages(samplePixels, sampleBytes, kLeadLines);
     }
