@@ -268,7 +268,7 @@ template <typename V>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void
 SampleBlendAt(uint32_t* dest, V uu, V vv, const uint8_t* pixels, ptrdiff_t pitch, V pitchWords) {
     const Quad<V> q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
-    SampleBlend(dest, q, Broadcast(WeightOf(uu)), Broadcast(WeightOf(vv)));
+    SampleBlend(dest, q, WeightWords(uu), WeightWords(vv));
 }
 
 // A run of count >= lanes points, each one pixel right of the one before

@@ -193,6 +193,21 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Select(__m256i mask, __m256i a, __m256i
     return _mm256_blendv_epi8(b, a, mask);
 }
 
+// Byte 1 of each lane (a 16.16 coordinate's bilinear weight, bits 8-15) in
+// both of its words: one byte shuffle with AVX2; SSE2 has none and shifts.
+TEXTFX_RASTER_INLINE __m128i WeightWords(__m128i c) {
+    const __m128i w = _mm_and_si128(_mm_srli_epi32(c, kWeightShift), _mm_set1_epi32(0xFF));
+    return _mm_or_si128(w, _mm_slli_epi32(w, 16));
+}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i WeightWords(__m256i c) {
+    static_assert(kWeightShift == 8, "the shuffle picks byte 1");
+    constexpr char kZero = static_cast<char>(0x80);
+    return _mm256_shuffle_epi8(c, _mm256_setr_epi8(1, kZero, 1, kZero, 5, kZero, 5, kZero, 9, kZero,
+                                                   9, kZero, 13, kZero, 13, kZero, 1, kZero, 1,
+                                                   kZero, 5, kZero, 5, kZero, 9, kZero, 9, kZero,
+                                                   13, kZero, 13, kZero));
+}
+
 // Lanes c, c + d, c + 2d, ... modulo 2^32.
 TEXTFX_RASTER_INLINE __m128i Lanes(__m128i, uint32_t c, uint32_t d) {
     return _mm_setr_epi32(static_cast<int>(c), static_cast<int>(c + d),
