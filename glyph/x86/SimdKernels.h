@@ -336,11 +336,25 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32
     }
     const V colourMask = Set32(V(), kColourMask);
     const V acrossY = Xor(y0, y1);
-    const V one0 = Eq32(And(Or(Or(Xor(x0, x1), Xor(x0, y0)), acrossY), colourMask), zero);
-    const V one1 =
-        kSame ? one0 : Eq32(And(Or(Or(Xor(z0, z1), Xor(y0, z0)), acrossY), colourMask), zero);
-    if (!None(kSame ? And(one0, visible0) : Or(And(one0, visible0), And(one1, visible1)))) {
-        return false;
+    if constexpr (kSame) {
+        const V one = Eq32(And(Or(Or(Xor(x0, x1), Xor(x0, y0)), acrossY), colourMask), zero);
+        if (!None(And(one, visible0))) {
+            return false;
+        }
+    } else {
+        // Both neighbourhoods hold y0 and y1: one of one colour needs those
+        // alike and x0 or z0 like y0. That test for both rows at once, and
+        // the exact one only where it finds a visible lane.
+        const V nearX = And(Xor(x0, y0), colourMask);
+        const V nearZ = And(Xor(y0, z0), colourMask);
+        const V maybe = Eq32(And(Or(acrossY, MinU32(nearX, nearZ)), colourMask), zero);
+        if (!None(And(maybe, Or(visible0, visible1)))) {
+            const V one0 = Eq32(And(Or(Or(Xor(x0, x1), nearX), acrossY), colourMask), zero);
+            const V one1 = Eq32(And(Or(Or(Xor(z0, z1), nearZ), acrossY), colourMask), zero);
+            if (!None(Or(And(one0, visible0), And(one1, visible1)))) {
+                return false;
+            }
+        }
     }
     const V evenMask = Set32(V(), kEvenBytes);
     const V xE = LerpNear(And(x0, evenMask), And(x1, evenMask), wx);

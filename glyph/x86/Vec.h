@@ -172,6 +172,11 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Gt32(__m256i a, __m256i b) {
     return _mm256_cmpgt_epi32(a, b);
 }
 
+// The smaller of unsigned a and b per lane (AVX2 only).
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i MinU32(__m256i a, __m256i b) {
+    return _mm256_min_epu32(a, b);
+}
+
 // Whether every bit of a is clear.
 TEXTFX_RASTER_INLINE bool None(__m128i a) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF;
