@@ -92,7 +92,7 @@ DrawRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u
         } else {
             q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
         }
-        SampleBlend<V, kLevel>(dest + i, q, Broadcast(WeightOf(uu)), Broadcast(WeightOf(vv)));
+        SampleBlend<V, kLevel>(dest + i, q, WeightWords(uu), WeightWords(vv));
         uu = _mm256_add_epi32(uu, stepU);
         vv = _mm256_add_epi32(vv, stepV);
     }
@@ -106,8 +106,7 @@ DrawRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u
         const __m256i tu = _mm256_sub_epi32(uu, _mm256_set1_epi32(static_cast<int>(back * du)));
         const __m256i tv = _mm256_sub_epi32(vv, _mm256_set1_epi32(static_cast<int>(back * dv)));
         const Quad<V> q = GatherQuad(pixels, pitch, PixelOffsets(tu, tv, pitchWords));
-        SampleBlend<V, Span::kWithin>(dest + count - 8, q, Broadcast(WeightOf(tu)),
-                                      Broadcast(WeightOf(tv)), lanes);
+        SampleBlend<V, Span::kWithin>(dest + count - 8, q, WeightWords(tu), WeightWords(tv), lanes);
     } else if (rest > 0 && before + count + after >= 8) {
         // The window, for a run shorter than eight: from as far before it as
         // needed (and available).
@@ -122,8 +121,7 @@ DrawRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u
         const __m256i vv = _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int>(v)),
                                               Lanes(V(), v + k * dv, dv), lanes);
         const Quad<V> q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
-        SampleBlend<V, Span::kWithin>(dest + first, q, Broadcast(WeightOf(uu)),
-                                      Broadcast(WeightOf(vv)), lanes);
+        SampleBlend<V, Span::kWithin>(dest + first, q, WeightWords(uu), WeightWords(vv), lanes);
     } else if (rest > 0 && rest <= 4) {
         // Half a step costs half: the four-lane kernel.
         DrawTail(dest + i, rest, u + static_cast<uint32_t>(i) * du,
@@ -140,8 +138,7 @@ DrawRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u
         const __m256i vv = _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int>(lastV)),
                                               Lanes(V(), v + k * dv, dv), valid);
         const Quad<V> q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
-        SampleBlend<V, Span::kMasked>(dest + i, q, Broadcast(WeightOf(uu)), Broadcast(WeightOf(vv)),
-                                      valid);
+        SampleBlend<V, Span::kMasked>(dest + i, q, WeightWords(uu), WeightWords(vv), valid);
     }
 }
 
@@ -207,7 +204,7 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE int32_t DrawLevelPairs(uint32_t* dest0, uint32_
             LevelPixels(z, column, level, index, right, high, highRight, &z0, &z1);
         }
         if (!SampleBlendRowPair<V, kSame>(dest0 + i, dest1 + i, x0, x1, y0, y1, z0, z1,
-                                          Shl16<7>(Broadcast(WeightOf(uu))), wy0, wy1)) {
+                                          Shl16<7>(WeightWords(uu)), wy0, wy1)) {
             *missed = true;
             break;
         }

@@ -1281,4 +1281,84 @@ TEST(RasterKernelEquivalence, GoldenCatalogueFramesAreTheSameWithEverySet) {
     }
 }
 
+// Translated glyphs of many colours whose rows leave a partial last
+// register, which the AVX2 set draws two rows at a time like the rest:
+// many colours up to the right edge, a patch of one colour at the right
+// edge (the pair declines in the last register and those rows finish one
+// by one), and transparent columns at the right edge (the last register
+// has few or no visible lanes); every inner width from 8 to 40, so that
+// the last register comes in every length.
+TEST(RasterKernelEquivalence, TranslatedManyColourTailsMatchTheReference) {
+    const std::vector<const KernelSet*> sets = Sets();
+    enum class Edge { kManyColours, kOneColour, kTransparent };
+    const struct {
+        const char* name;
+        Edge edge;
+    } edges[] = {
+        {"many colours to the edge", Edge::kManyColours},
+        {"one colour at the edge", Edge::kOneColour},
+        {"transparent at the edge", Edge::kTransparent},
+    };
+    constexpr int kCases = 198;
+    for (const auto& edge : edges) {
+        long drawn = 0;
+        for (int n = 0; n < kCases; ++n) {
+            std::mt19937 rng(0x5441494Cu + static_cast<uint32_t>(n) +
+                             0x10000u * static_cast<uint32_t>(edge.edge));
+            RowsCase c;
+            Scratch& s = c.scratch;
+            const uint32_t w = 8u + static_cast<uint32_t>(n) % 33u;
+            const uint32_t h = 2u + rng() % 20u;
+            s.width = w + 2;
+            s.height = h + 2;
+            s.pitchPixels = s.width + rng() % 3u;
+            s.px.assign(static_cast<size_t>(s.height - 1) * s.pitchPixels + s.width, 0u);
+            Shade(&s, Shading::kEverywhere, rng);
+            // The last one to three inner columns, then the border again.
+            const uint32_t k = 1u + rng() % 3u;
+            const uint32_t colour = rng() & 0x00FFFFFFu;
+            for (uint32_t y = 1; y <= h; ++y) {
+                for (uint32_t x = w + 1 - k; x <= w; ++x) {
+                    uint32_t& p = s.at(x, y);
+                    if (edge.edge == Edge::kOneColour) {
+                        p = (p & 0xFF000000u) | 0x80000000u | colour;
+                    } else if (edge.edge == Edge::kTransparent) {
+                        p &= 0x00FFFFFFu;
+                    }
+                }
+                s.at(w + 1, y) = s.at(w, y) & 0x00FFFFFFu;
+            }
+            for (uint32_t x = 0; x < s.width; ++x) {
+                s.at(x, 0) = s.at(x, 1) & 0x00FFFFFFu;
+                s.at(x, h + 1) = s.at(x, h) & 0x00FFFFFFu;
+            }
+            // The area covers the glyph and a little more on either side;
+            // both weights 0xFF would take the whole-pixel kernel instead.
+            c.areaWidth = static_cast<int32_t>(s.width + rng() % 5u);
+            c.areaHeight = static_cast<int32_t>(s.height + rng() % 3u);
+            c.a = raster::kFixedOne;
+            c.b = 0;
+            uint32_t fu = rng() & 0xFFFFu;
+            const uint32_t fv = rng() & 0xFFFFu;
+            if ((fu >> 8) == 0xFFu && (fv >> 8) == 0xFFu) {
+                fu ^= 0x100u;
+            }
+            c.u = (0u - (rng() % 3u << 16)) + fu;
+            c.v = (0u - (rng() % 2u << 16)) + fv;
+            c.destPitchPixels = static_cast<uint32_t>(c.areaWidth + 2 * kGuard) + rng() % 5u;
+            c.dest.resize(static_cast<size_t>(c.areaHeight + 2 * kGuard) * c.destPitchPixels);
+            for (uint32_t& p : c.dest) {
+                p = rng() % 2 == 0 ? rng() : rng() | 0xFF000000u;
+            }
+            std::vector<uint32_t> want;
+            drawn += DrawWithEverySet(c, sets, n, &want);
+            if (HasFailure()) {
+                ADD_FAILURE() << edge.name << ", inner width " << w;
+                return;
+            }
+        }
+        EXPECT_GT(drawn, 50L * kCases) << edge.name;
+    }
+}
+
 } // namespace

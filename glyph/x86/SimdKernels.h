@@ -268,7 +268,7 @@ template <typename V>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void
 SampleBlendAt(uint32_t* dest, V uu, V vv, const uint8_t* pixels, ptrdiff_t pitch, V pitchWords) {
     const Quad<V> q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
-    SampleBlend(dest, q, Broadcast(WeightOf(uu)), Broadcast(WeightOf(vv)));
+    SampleBlend(dest, q, WeightWords(uu), WeightWords(vv));
 }
 
 // A run of count >= lanes points, each one pixel right of the one before
@@ -319,25 +319,42 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedRun(uint32_t* dest, int32_t 
 // round to nearest, and the horizontal lerps serve both rows. Otherwise
 // nothing is drawn and the result is false: the rows go on one by one
 // (SampleBlend), which a glyph of one colour does from its first such
-// register on. Needs the rounding multiply (AVX2).
+// register on. Only the lanes set in lanes are drawn; the others write
+// back the pixels they read (Span::kWithin). Needs the rounding multiply
+// (AVX2).
 template <typename V, bool kSame>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32_t* dest1, V x0,
                                                          V x1, V y0, V y1, V z0, V z1, V wx, V wy0,
-                                                         V wy1) {
+                                                         V wy1, V lanes = Set32(V(), 0xFFFFFFFFu)) {
     const V zero = Zero(V());
     const V anyY = Or(y0, y1);
-    const V visible0 = Gt32(Shr32<kAlphaShift>(Or(Or(x0, x1), anyY)), zero);
-    const V visible1 = kSame ? visible0 : Gt32(Shr32<kAlphaShift>(Or(anyY, Or(z0, z1))), zero);
+    const V visible0 = And(lanes, Gt32(Shr32<kAlphaShift>(Or(Or(x0, x1), anyY)), zero));
+    const V visible1 =
+        kSame ? visible0 : And(lanes, Gt32(Shr32<kAlphaShift>(Or(anyY, Or(z0, z1))), zero));
     if (None(kSame ? visible0 : Or(visible0, visible1))) {
         return true;
     }
     const V colourMask = Set32(V(), kColourMask);
     const V acrossY = Xor(y0, y1);
-    const V one0 = Eq32(And(Or(Or(Xor(x0, x1), Xor(x0, y0)), acrossY), colourMask), zero);
-    const V one1 =
-        kSame ? one0 : Eq32(And(Or(Or(Xor(z0, z1), Xor(y0, z0)), acrossY), colourMask), zero);
-    if (!None(kSame ? And(one0, visible0) : Or(And(one0, visible0), And(one1, visible1)))) {
-        return false;
+    if constexpr (kSame) {
+        const V one = Eq32(And(Or(Or(Xor(x0, x1), Xor(x0, y0)), acrossY), colourMask), zero);
+        if (!None(And(one, visible0))) {
+            return false;
+        }
+    } else {
+        // Both neighbourhoods hold y0 and y1: one of one colour needs those
+        // alike and x0 or z0 like y0. That test for both rows at once, and
+        // the exact one only where it finds a visible lane.
+        const V nearX = And(Xor(x0, y0), colourMask);
+        const V nearZ = And(Xor(y0, z0), colourMask);
+        const V maybe = Eq32(And(Or(acrossY, MinU32(nearX, nearZ)), colourMask), zero);
+        if (!None(And(maybe, Or(visible0, visible1)))) {
+            const V one0 = Eq32(And(Or(Or(Xor(x0, x1), nearX), acrossY), colourMask), zero);
+            const V one1 = Eq32(And(Or(Or(Xor(z0, z1), nearZ), acrossY), colourMask), zero);
+            if (!None(Or(And(one0, visible0), And(one1, visible1)))) {
+                return false;
+            }
+        }
     }
     const V evenMask = Set32(V(), kEvenBytes);
     const V xE = LerpNear(And(x0, evenMask), And(x1, evenMask), wx);
@@ -358,8 +375,9 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32
 
 // The registers of DrawTranslatedRun of two destination rows that
 // SampleBlendRowPair draws, dest0 over scratch rows row0 and row0 + pitch,
-// dest1 one row below over row0 + pitch and row0 + 2 pitch. Returns how
-// many points of each row are drawn, a multiple of the lanes.
+// dest1 one row below over row0 + pitch and row0 + 2 pitch (count of at
+// least a register). Returns how many points of each row are drawn: count,
+// or a multiple of the lanes where a register was declined.
 template <typename V>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE int32_t DrawTranslatedRowPair(uint32_t* dest0, uint32_t* dest1,
                                                                int32_t count, const uint8_t* row0,
@@ -375,7 +393,22 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE int32_t DrawTranslatedRowPair(uint32_t* dest0, 
                                           LoadU(V(), row0 + 4 * i + 4), LoadU(V(), row1 + 4 * i),
                                           LoadU(V(), row1 + 4 * i + 4), LoadU(V(), row2 + 4 * i),
                                           LoadU(V(), row2 + 4 * i + 4), wx, wy, wy)) {
-            break;
+            return i;
+        }
+    }
+    if (i < count) {
+        // The last partial register as the run's last lanes points, the
+        // lanes drawn already written back as they are: a glyph a few
+        // registers wide spends as much on its tails as on the rest.
+        const int32_t first = count - kLanes;
+        const V lanes = Gt32(Lanes(V(), static_cast<uint32_t>(first), 1u),
+                             Set32(V(), static_cast<uint32_t>(i - 1)));
+        if (SampleBlendRowPair<V, false>(
+                dest0 + first, dest1 + first, LoadU(V(), row0 + 4 * first),
+                LoadU(V(), row0 + 4 * first + 4), LoadU(V(), row1 + 4 * first),
+                LoadU(V(), row1 + 4 * first + 4), LoadU(V(), row2 + 4 * first),
+                LoadU(V(), row2 + 4 * first + 4), wx, wy, wy, lanes)) {
+            return count;
         }
     }
     return i;

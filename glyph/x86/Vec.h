@@ -172,6 +172,11 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Gt32(__m256i a, __m256i b) {
     return _mm256_cmpgt_epi32(a, b);
 }
 
+// The smaller of unsigned a and b per lane (AVX2 only).
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i MinU32(__m256i a, __m256i b) {
+    return _mm256_min_epu32(a, b);
+}
+
 // Whether every bit of a is clear.
 TEXTFX_RASTER_INLINE bool None(__m128i a) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF;
@@ -191,6 +196,21 @@ TEXTFX_RASTER_INLINE __m128i Select(__m128i mask, __m128i a, __m128i b) {
 }
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Select(__m256i mask, __m256i a, __m256i b) {
     return _mm256_blendv_epi8(b, a, mask);
+}
+
+// Byte 1 of each lane (a 16.16 coordinate's bilinear weight, bits 8-15) in
+// both of its words: one byte shuffle with AVX2; SSE2 has none and shifts.
+TEXTFX_RASTER_INLINE __m128i WeightWords(__m128i c) {
+    const __m128i w = _mm_and_si128(_mm_srli_epi32(c, kWeightShift), _mm_set1_epi32(0xFF));
+    return _mm_or_si128(w, _mm_slli_epi32(w, 16));
+}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i WeightWords(__m256i c) {
+    static_assert(kWeightShift == 8, "the shuffle picks byte 1");
+    constexpr char kZero = static_cast<char>(0x80);
+    return _mm256_shuffle_epi8(c, _mm256_setr_epi8(1, kZero, 1, kZero, 5, kZero, 5, kZero, 9, kZero,
+                                                   9, kZero, 13, kZero, 13, kZero, 1, kZero, 1,
+                                                   kZero, 5, kZero, 5, kZero, 9, kZero, 9, kZero,
+                                                   13, kZero, 13, kZero));
 }
 
 // Lanes c, c + d, c + 2d, ... modulo 2^32.
