@@ -261,14 +261,12 @@ struct LevelRun {
 
 // The glyph's colour, split as the blend takes it.
 struct QuadColour {
-    V even;  // bytes 0 and 2, one per 16-bit word
-    V odd;   // byte 1 in the low word
-    V solid; // the opaque sample
+    V even; // bytes 0 and 2, one per 16-bit word
+    V odd;  // byte 1 in the low word
 };
 
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE QuadColour QuadColourOf(uint32_t colour) {
-    return QuadColour{Set32(V(), colour & kEvenBytes), Set32(V(), (colour >> 8) & 0xFFu),
-                      Set32(V(), colour | kOpaque)};
+    return QuadColour{Set32(V(), colour & kEvenBytes), Set32(V(), (colour >> 8) & 0xFFu)};
 }
 
 // Each lane's low word in both of its words: one shuffle.
@@ -334,23 +332,21 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void BlendQuadSamples(uint32_t* dest, V alpha, 
 }
 
 // SampleAndBlend of the quads q, lane by lane, in the lanes set in lanes.
-// kMostlyOpaque: registers of only opaque neighbourhoods come in runs (the
-// inside of a stroke drawn level), worth a test that stores the colour.
-template <Span kSpan, bool kMostlyOpaque>
+// Only an empty register is told apart: one of only opaque neighbourhoods
+// goes through the blend too (which gives the colour itself), as a test
+// for it, true or false from register to register along a stroke, costs
+// more in mispredictions than the stores it would save.
+template <Span kSpan>
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE void QuadSampleBlend(uint32_t* dest, V q, V wx7, V wy, V lanes,
                                                       const QuadColour& c) {
-    const V draw = AndNot(Eq32(q, Zero(V())), lanes);
-    if (None(draw)) {
-        return;
-    }
-    if (kMostlyOpaque && Covers(Eq32(q, Set32(V(), 0xFFFFFFFFu)), lanes)) {
-        if constexpr (kSpan == Span::kWithin) {
-            StoreU(dest, Select(lanes, c.solid, LoadU(V(), dest)));
-        } else if constexpr (kSpan == Span::kMasked) {
-            MaskStore(dest, lanes, c.solid);
-        } else {
-            StoreU(dest, c.solid);
+    if constexpr (kSpan == Span::kWhole) {
+        // Every lane drawn: the quads themselves tell an empty register.
+        if (None(q)) {
+            return;
         }
+    }
+    const V draw = AndNot(Eq32(q, Zero(V())), lanes);
+    if (kSpan != Span::kWhole && None(draw)) {
         return;
     }
     BlendQuadSamples<kSpan>(dest, QuadAlpha(q, wx7, wy), draw, lanes, c);
@@ -411,8 +407,8 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
         } else {
             q = GatherQuadsAt(quads, uu, vv, pitchWords);
         }
-        QuadSampleBlend<Span::kWhole, kLevel>(dest + i, q, HorizontalWeight(uu),
-                                              VerticalWeights(vv), all, c);
+        QuadSampleBlend<Span::kWhole>(dest + i, q, HorizontalWeight(uu), VerticalWeights(vv), all,
+                                      c);
         uu = Add32(uu, stepU);
         vv = Add32(vv, stepV);
     }
@@ -423,9 +419,8 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
         const V lanes = Gt32(Lanes(V(), 0u, 1u), Set32(V(), back - 1u));
         const V tu = Sub32(uu, Set32(V(), back * du));
         const V tv = Sub32(vv, Set32(V(), back * dv));
-        QuadSampleBlend<Span::kWithin, false>(dest + count - 8,
-                                              GatherQuadsAt(quads, tu, tv, pitchWords),
-                                              HorizontalWeight(tu), VerticalWeights(tv), lanes, c);
+        QuadSampleBlend<Span::kWithin>(dest + count - 8, GatherQuadsAt(quads, tu, tv, pitchWords),
+                                       HorizontalWeight(tu), VerticalWeights(tv), lanes, c);
     } else if (rest > 0 && before + count + after >= 8) {
         // A run shorter than eight in a window of its row, as DrawRun takes it.
         const int32_t first = count - 8 > -before ? count - 8 : -before;
@@ -435,9 +430,8 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
         const uint32_t k = static_cast<uint32_t>(first);
         const V tu = Select(lanes, Lanes(V(), u + k * du, du), Set32(V(), u));
         const V tv = Select(lanes, Lanes(V(), v + k * dv, dv), Set32(V(), v));
-        QuadSampleBlend<Span::kWithin, false>(dest + first,
-                                              GatherQuadsAt(quads, tu, tv, pitchWords),
-                                              HorizontalWeight(tu), VerticalWeights(tv), lanes, c);
+        QuadSampleBlend<Span::kWithin>(dest + first, GatherQuadsAt(quads, tu, tv, pitchWords),
+                                       HorizontalWeight(tu), VerticalWeights(tv), lanes, c);
     } else if (rest > 0) {
         // An area narrower than eight: masked, the other lanes at the last point.
         const uint32_t k = static_cast<uint32_t>(i);
@@ -446,8 +440,8 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
         const V valid = FirstLanes(V(), rest);
         const V tu = Select(valid, Lanes(V(), u + k * du, du), Set32(V(), lastU));
         const V tv = Select(valid, Lanes(V(), v + k * dv, dv), Set32(V(), lastV));
-        QuadSampleBlend<Span::kMasked, false>(dest + i, GatherQuadsAt(quads, tu, tv, pitchWords),
-                                              HorizontalWeight(tu), VerticalWeights(tv), valid, c);
+        QuadSampleBlend<Span::kMasked>(dest + i, GatherQuadsAt(quads, tu, tv, pitchWords),
+                                       HorizontalWeight(tu), VerticalWeights(tv), valid, c);
     }
 }
 
@@ -475,15 +469,14 @@ struct QuadTranslatedRun {
         const V all = Set32(V(), 0xFFFFFFFFu);
         int32_t i = 0;
         for (; i + 8 <= count; i += 8) {
-            QuadSampleBlend<Span::kWhole, true>(dest + i, LoadU(V(), row + 4 * i), wx7, wy, all,
-                                                colour);
+            QuadSampleBlend<Span::kWhole>(dest + i, LoadU(V(), row + 4 * i), wx7, wy, all, colour);
         }
         if (i < count) {
             const int32_t first = count - 8;
             const V lanes = Gt32(Lanes(V(), static_cast<uint32_t>(first), 1u),
                                  Set32(V(), static_cast<uint32_t>(i - 1)));
-            QuadSampleBlend<Span::kWithin, true>(dest + first, LoadU(V(), row + 4 * first), wx7, wy,
-                                                 lanes, colour);
+            QuadSampleBlend<Span::kWithin>(dest + first, LoadU(V(), row + 4 * first), wx7, wy,
+                                           lanes, colour);
         }
     }
     V wx7, wy;
