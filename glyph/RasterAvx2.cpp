@@ -383,11 +383,14 @@ template <bool kLevel>
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE void
 DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u, uint32_t v,
             uint32_t du, uint32_t dv, const uint8_t* quads, ptrdiff_t pitch, uint32_t lastColumn,
-            V pitchWords, const QuadColour& c) {
+            V pitchWords, const QuadColour& c, int32_t start = 0) {
+    // From point start on (a multiple of eight, below count): the points
+    // before it are drawn already.
     const V all = Set32(V(), 0xFFFFFFFFu);
-    int32_t i = 0;
-    V uu = Lanes(V(), u, du);
-    V vv = Lanes(V(), v, dv);
+    int32_t i = start;
+    const uint32_t k0 = static_cast<uint32_t>(start);
+    V uu = Lanes(V(), u + k0 * du, du);
+    V vv = Lanes(V(), v + k0 * dv, dv);
     const V stepU = Set32(V(), 8u * du);
     const V stepV = Set32(V(), 8u * dv);
     const bool level = kLevel && dv == 0 && static_cast<int32_t>(du) > 0 && du <= kFixedOne;
@@ -445,6 +448,97 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
     }
 }
 
+// The registers of a level row whose quads come from one load (scaled up)
+// or two (down to no less than half): their columns, lane indices and
+// horizontal weights are those of every row of the glyph, worked out once
+// for its first row instead of again in each.
+struct QuadColumns {
+    static constexpr int32_t kRegisters = 32;
+    uint32_t u = 0;
+    int32_t count = -1; // of the run planned; -1 before the first
+    int32_t registers = 0;
+    bool halved = false;
+    V index[kRegisters];
+    V weight[kRegisters];
+    uint32_t at[kRegisters]; // byte offset of the register's first column
+    // The run's last eight points when count is not a multiple of eight,
+    // as DrawQuadRun takes them (lanes: those not drawn yet), planned
+    // when every register before them is.
+    bool tail = false;
+    V tailIndex{}, tailWeight{}, tailLanes{};
+    uint32_t tailAt = 0;
+    // Whether the plan draws the whole run.
+    bool Complete() const { return 8 * registers + (tail ? 8 : 0) >= count; }
+
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Plan(int32_t runCount, uint32_t runU, uint32_t du,
+                                               uint32_t lastColumn) {
+        count = runCount;
+        u = runU;
+        registers = 0;
+        tail = false;
+        const bool level = static_cast<int32_t>(du) > 0 && du <= kFixedOne;
+        halved = du > kFixedOne && du <= 2u * kFixedOne;
+        if (!level && !halved) {
+            return;
+        }
+        const uint32_t reach = level ? 8u : 16u;
+        const int32_t whole = count / 8 < kRegisters ? count / 8 : kRegisters;
+        V uu = Lanes(V(), u, du);
+        const V stepU = Set32(V(), 8u * du);
+        for (int32_t k = 0; k < whole; ++k) {
+            const uint32_t column = (u + static_cast<uint32_t>(8 * k) * du) >> kFixedShift;
+            if (column + reach > lastColumn) {
+                break;
+            }
+            index[k] = Sub32(Shr32<kFixedShift>(uu), Set32(V(), column));
+            weight[k] = HorizontalWeight(uu);
+            at[k] = 4u * column;
+            registers = k + 1;
+            uu = Add32(uu, stepU);
+        }
+        const int32_t rest = count - 8 * registers;
+        if (registers == count / 8 && rest > 0 && count >= 8) {
+            const uint32_t first = u + static_cast<uint32_t>(count - 8) * du;
+            const uint32_t column = first >> kFixedShift;
+            if (column + reach <= lastColumn) {
+                const V tu = Lanes(V(), first, du);
+                tail = true;
+                tailIndex = Sub32(Shr32<kFixedShift>(tu), Set32(V(), column));
+                tailWeight = HorizontalWeight(tu);
+                tailLanes = Gt32(Lanes(V(), 0u, 1u), Set32(V(), static_cast<uint32_t>(7 - rest)));
+                tailAt = 4u * column;
+            }
+        }
+    }
+};
+
+// The quads of the eight points of a planned register: one load and a
+// permutation, or (kHalved) two of each and a blend.
+template <bool kHalved>
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V PlannedQuads(const uint8_t* at, V index) {
+    return kHalved ? TwoRegisters(at, index, Gt32(index, Set32(V(), 7u)))
+                   : _mm256_permutevar8x32_epi32(LoadU(V(), at), index);
+}
+
+// The planned registers of one row (row: its plane row), as DrawQuadRun
+// draws them.
+template <bool kHalved>
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawPlannedQuads(uint32_t* dest, const uint8_t* row,
+                                                       const QuadColumns& plan, V wy,
+                                                       const QuadColour& c) {
+    const V all = Set32(V(), 0xFFFFFFFFu);
+    for (int32_t k = 0; k < plan.registers; ++k) {
+        QuadSampleBlend<Span::kWhole>(dest + 8 * k,
+                                      PlannedQuads<kHalved>(row + plan.at[k], plan.index[k]),
+                                      plan.weight[k], wy, all, c);
+    }
+    if (plan.tail) {
+        QuadSampleBlend<Span::kWithin>(dest + plan.count - 8,
+                                       PlannedQuads<kHalved>(row + plan.tailAt, plan.tailIndex),
+                                       plan.tailWeight, wy, plan.tailLanes, c);
+    }
+}
+
 // DrawQuadRun for the rows of a glyph that is not rotated.
 struct QuadLevelRun {
     const ScratchView& plane;
@@ -452,10 +546,23 @@ struct QuadLevelRun {
     uint32_t lastColumn;
     V pitchWords;
     const QuadColour& colour;
+    QuadColumns& plan;
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count, int32_t before,
                                                      int32_t after, uint32_t u, uint32_t v) const {
-        DrawQuadRun<true>(dest, count, before, after, u, v, du, 0u, plane.pixels, plane.pitch,
-                          lastColumn, pitchWords, colour);
+        if (count != plan.count || u != plan.u) {
+            plan.Plan(count, u, du, lastColumn);
+        }
+        const uint8_t* row = plane.pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * plane.pitch;
+        const V wy = VerticalWeights(Set32(V(), v));
+        if (plan.halved) {
+            DrawPlannedQuads<true>(dest, row, plan, wy, colour);
+        } else {
+            DrawPlannedQuads<false>(dest, row, plan, wy, colour);
+        }
+        if (!plan.Complete()) {
+            DrawQuadRun<true>(dest, count, before, after, u, v, du, 0u, plane.pixels, plane.pitch,
+                              lastColumn, pitchWords, colour, 8 * plan.registers);
+        }
     }
 };
 
@@ -489,7 +596,8 @@ TEXTFX_AVX2 void DrawQuadRows(const GlyphRows& job, const ScratchView& plane, co
     const V pitchWords = PitchWords<V>(plane.pitch);
     const uint32_t lastColumn = (plane.uMax + 1u) >> kFixedShift;
     if (job.b == 0) {
-        DrawLevelRows<V>(job, plane, QuadLevelRun{plane, job.a, lastColumn, pitchWords, c},
+        QuadColumns plan;
+        DrawLevelRows<V>(job, plane, QuadLevelRun{plane, job.a, lastColumn, pitchWords, c, plan},
                          QuadTranslatedRun(job.u, job.v, c));
         return;
     }
