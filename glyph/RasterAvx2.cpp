@@ -451,7 +451,10 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
 // The registers of a level row whose quads come from one load (scaled up)
 // or two (down to no less than half): their columns, lane indices and
 // horizontal weights are those of every row of the glyph, worked out once
-// for its first row instead of again in each.
+// for its first row instead of again in each. The loads may reach past
+// the row's last quad into the next row (limit: the columns they may
+// reach), whose words no lane takes: the row's last registers need no
+// lane by lane loads then, only the plane's last row does.
 struct QuadColumns {
     static constexpr int32_t kRegisters = 32;
     uint32_t u = 0;
@@ -471,7 +474,7 @@ struct QuadColumns {
     bool Complete() const { return 8 * registers + (tail ? 8 : 0) >= count; }
 
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Plan(int32_t runCount, uint32_t runU, uint32_t du,
-                                               uint32_t lastColumn) {
+                                               uint32_t limit) {
         count = runCount;
         u = runU;
         registers = 0;
@@ -487,7 +490,7 @@ struct QuadColumns {
         const V stepU = Set32(V(), 8u * du);
         for (int32_t k = 0; k < whole; ++k) {
             const uint32_t column = (u + static_cast<uint32_t>(8 * k) * du) >> kFixedShift;
-            if (column + reach > lastColumn) {
+            if (column + reach > limit) {
                 break;
             }
             index[k] = Sub32(Shr32<kFixedShift>(uu), Set32(V(), column));
@@ -500,7 +503,7 @@ struct QuadColumns {
         if (registers == count / 8 && rest > 0 && count >= 8) {
             const uint32_t first = u + static_cast<uint32_t>(count - 8) * du;
             const uint32_t column = first >> kFixedShift;
-            if (column + reach <= lastColumn) {
+            if (column + reach <= limit) {
                 const V tu = Lanes(V(), first, du);
                 tail = true;
                 tailIndex = Sub32(Shr32<kFixedShift>(tu), Set32(V(), column));
@@ -539,6 +542,17 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawPlannedQuads(uint32_t* dest, const uin
     }
 }
 
+// The rest of a level row the plan does not draw, from point start (the
+// plane's last row, a row longer than the plan, a mirrored glyph): out of
+// line, so that the planned rows' loop keeps its registers.
+__attribute__((noinline)) TEXTFX_AVX2 void
+DrawUnplannedQuads(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u,
+                   uint32_t v, uint32_t du, const ScratchView& plane, uint32_t lastColumn,
+                   V pitchWords, const QuadColour& c, int32_t start) {
+    DrawQuadRun<true>(dest, count, before, after, u, v, du, 0u, plane.pixels, plane.pitch,
+                      lastColumn, pitchWords, c, start);
+}
+
 // DrawQuadRun for the rows of a glyph that is not rotated.
 struct QuadLevelRun {
     const ScratchView& plane;
@@ -549,8 +563,14 @@ struct QuadLevelRun {
     QuadColumns& plan;
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count, int32_t before,
                                                      int32_t after, uint32_t u, uint32_t v) const {
+        if ((v >> kFixedShift) + 1u >= (plane.vMax + 1u) >> kFixedShift) {
+            // No row after it to read into.
+            DrawUnplannedQuads(dest, count, before, after, u, v, du, plane, lastColumn, pitchWords,
+                               colour, 0);
+            return;
+        }
         if (count != plan.count || u != plan.u) {
-            plan.Plan(count, u, du, lastColumn);
+            plan.Plan(count, u, du, lastColumn + static_cast<uint32_t>(plane.pitch / 4));
         }
         const uint8_t* row = plane.pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * plane.pitch;
         const V wy = VerticalWeights(Set32(V(), v));
@@ -560,8 +580,8 @@ struct QuadLevelRun {
             DrawPlannedQuads<false>(dest, row, plan, wy, colour);
         }
         if (!plan.Complete()) {
-            DrawQuadRun<true>(dest, count, before, after, u, v, du, 0u, plane.pixels, plane.pitch,
-                              lastColumn, pitchWords, colour, 8 * plan.registers);
+            DrawUnplannedQuads(dest, count, before, after, u, v, du, plane, lastColumn, pitchWords,
+                               colour, 8 * plan.registers);
         }
     }
 };
