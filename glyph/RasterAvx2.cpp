@@ -612,15 +612,12 @@ struct QuadTranslatedRun {
 
 // Every row of a glyph drawn from its plane of quads (plane: the view of
 // the scratch image with the plane's words and pitch).
-TEXTFX_AVX2 void DrawQuadRows(const GlyphRows& job, const ScratchView& plane, const QuadColour& c) {
+// The rows of a turned glyph from its plane: a function of their own, so
+// that the level rows' code around them leaves their loop as it is.
+__attribute__((noinline)) TEXTFX_AVX2 void
+DrawTurnedQuadRows(const GlyphRows& job, const ScratchView& plane, const QuadColour& c) {
     const V pitchWords = PitchWords<V>(plane.pitch);
     const uint32_t lastColumn = (plane.uMax + 1u) >> kFixedShift;
-    if (job.b == 0) {
-        QuadColumns plan;
-        DrawLevelRows<V>(job, plane, QuadLevelRun{plane, job.a, lastColumn, pitchWords, c, plan},
-                         QuadTranslatedRun(job.u, job.v, c));
-        return;
-    }
     AreaRows rows(job, plane);
     ImageSweep sweep(job, plane);
     while (rows.Next()) {
@@ -629,6 +626,18 @@ TEXTFX_AVX2 void DrawQuadRows(const GlyphRows& job, const ScratchView& plane, co
                            rows.V(), rows.Du(), rows.Dv(), plane.pixels, plane.pitch, lastColumn,
                            pitchWords, c);
     }
+}
+
+TEXTFX_AVX2 void DrawQuadRows(const GlyphRows& job, const ScratchView& plane, const QuadColour& c) {
+    if (job.b != 0) {
+        DrawTurnedQuadRows(job, plane, c);
+        return;
+    }
+    const V pitchWords = PitchWords<V>(plane.pitch);
+    const uint32_t lastColumn = (plane.uMax + 1u) >> kFixedShift;
+    QuadColumns plan;
+    DrawLevelRows<V>(job, plane, QuadLevelRun{plane, job.a, lastColumn, pitchWords, c, plan},
+                     QuadTranslatedRun(job.u, job.v, c));
 }
 
 // The quads of eight consecutive scratch pixels from the two rows: each
