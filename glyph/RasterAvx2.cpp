@@ -258,14 +258,12 @@ struct LevelRun {
 
 // The glyph's colour, split as the blend takes it.
 struct QuadColour {
-    V even;  // bytes 0 and 2, one per 16-bit word
-    V odd;   // byte 1 in the low word
-    V solid; // the opaque sample
+    V even; // bytes 0 and 2, one per 16-bit word
+    V odd;  // byte 1 in the low word
 };
 
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE QuadColour QuadColourOf(uint32_t colour) {
-    return QuadColour{Set32(V(), colour & kEvenBytes), Set32(V(), (colour >> 8) & 0xFFu),
-                      Set32(V(), colour | kOpaque)};
+    return QuadColour{Set32(V(), colour & kEvenBytes), Set32(V(), (colour >> 8) & 0xFFu)};
 }
 
 // Each lane's low word in both of its words: one shuffle.
@@ -331,23 +329,21 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void BlendQuadSamples(uint32_t* dest, V alpha, 
 }
 
 // SampleAndBlend of the quads q, lane by lane, in the lanes set in lanes.
-// kMostlyOpaque: registers of only opaque neighbourhoods come in runs (the
-// inside of a stroke drawn level), worth a test that stores the colour.
-template <Span kSpan, bool kMostlyOpaque>
+// Only an empty register is told apart: one of only opaque neighbourhoods
+// goes through the blend too (which gives the colour itself), as a test
+// for it, true or false from register to register along a stroke, costs
+// more in mispredictions than the stores it would save.
+template <Span kSpan>
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE void QuadSampleBlend(uint32_t* dest, V q, V wx7, V wy, V lanes,
                                                       const QuadColour& c) {
-    const V draw = AndNot(Eq32(q, Zero(V())), lanes);
-    if (None(draw)) {
-        return;
-    }
-    if (kMostlyOpaque && Covers(Eq32(q, Set32(V(), 0xFFFFFFFFu)), lanes)) {
-        if constexpr (kSpan == Span::kWithin) {
-            StoreU(dest, Select(lanes, c.solid, LoadU(V(), dest)));
-        } else if constexpr (kSpan == Span::kMasked) {
-            MaskStore(dest, lanes, c.solid);
-        } else {
-            StoreU(dest, c.solid);
+    if constexpr (kSpan == Span::kWhole) {
+        // Every lane drawn: the quads themselves tell an empty register.
+        if (None(q)) {
+            return;
         }
+    }
+    const V draw = AndNot(Eq32(q, Zero(V())), lanes);
+    if (kSpan != Span::kWhole && None(draw)) {
         return;
     }
     BlendQuadSamples<kSpan>(dest, QuadAlpha(q, wx7, wy), draw, lanes, c);
@@ -384,11 +380,14 @@ template <bool kLevel>
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE void
 DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u, uint32_t v,
             uint32_t du, uint32_t dv, const uint8_t* quads, ptrdiff_t pitch, uint32_t lastColumn,
-            V pitchWords, const QuadColour& c) {
+            V pitchWords, const QuadColour& c, int32_t start = 0) {
+    // From point start on (a multiple of eight, below count): the points
+    // before it are drawn already.
     const V all = Set32(V(), 0xFFFFFFFFu);
-    int32_t i = 0;
-    V uu = Lanes(V(), u, du);
-    V vv = Lanes(V(), v, dv);
+    int32_t i = start;
+    const uint32_t k0 = static_cast<uint32_t>(start);
+    V uu = Lanes(V(), u + k0 * du, du);
+    V vv = Lanes(V(), v + k0 * dv, dv);
     const V stepU = Set32(V(), 8u * du);
     const V stepV = Set32(V(), 8u * dv);
     const bool level = kLevel && dv == 0 && static_cast<int32_t>(du) > 0 && du <= kFixedOne;
@@ -408,8 +407,8 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
         } else {
             q = GatherQuadsAt(quads, uu, vv, pitchWords);
         }
-        QuadSampleBlend<Span::kWhole, kLevel>(dest + i, q, HorizontalWeight(uu),
-                                              VerticalWeights(vv), all, c);
+        QuadSampleBlend<Span::kWhole>(dest + i, q, HorizontalWeight(uu), VerticalWeights(vv), all,
+                                      c);
         uu = Add32(uu, stepU);
         vv = Add32(vv, stepV);
     }
@@ -420,9 +419,8 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
         const V lanes = Gt32(Lanes(V(), 0u, 1u), Set32(V(), back - 1u));
         const V tu = Sub32(uu, Set32(V(), back * du));
         const V tv = Sub32(vv, Set32(V(), back * dv));
-        QuadSampleBlend<Span::kWithin, false>(dest + count - 8,
-                                              GatherQuadsAt(quads, tu, tv, pitchWords),
-                                              HorizontalWeight(tu), VerticalWeights(tv), lanes, c);
+        QuadSampleBlend<Span::kWithin>(dest + count - 8, GatherQuadsAt(quads, tu, tv, pitchWords),
+                                       HorizontalWeight(tu), VerticalWeights(tv), lanes, c);
     } else if (rest > 0 && before + count + after >= 8) {
         // A run shorter than eight in a window of its row, as DrawRun takes it.
         const int32_t first = count - 8 > -before ? count - 8 : -before;
@@ -432,9 +430,8 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
         const uint32_t k = static_cast<uint32_t>(first);
         const V tu = Select(lanes, Lanes(V(), u + k * du, du), Set32(V(), u));
         const V tv = Select(lanes, Lanes(V(), v + k * dv, dv), Set32(V(), v));
-        QuadSampleBlend<Span::kWithin, false>(dest + first,
-                                              GatherQuadsAt(quads, tu, tv, pitchWords),
-                                              HorizontalWeight(tu), VerticalWeights(tv), lanes, c);
+        QuadSampleBlend<Span::kWithin>(dest + first, GatherQuadsAt(quads, tu, tv, pitchWords),
+                                       HorizontalWeight(tu), VerticalWeights(tv), lanes, c);
     } else if (rest > 0) {
         // An area narrower than eight: masked, the other lanes at the last point.
         const uint32_t k = static_cast<uint32_t>(i);
@@ -443,9 +440,114 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
         const V valid = FirstLanes(V(), rest);
         const V tu = Select(valid, Lanes(V(), u + k * du, du), Set32(V(), lastU));
         const V tv = Select(valid, Lanes(V(), v + k * dv, dv), Set32(V(), lastV));
-        QuadSampleBlend<Span::kMasked, false>(dest + i, GatherQuadsAt(quads, tu, tv, pitchWords),
-                                              HorizontalWeight(tu), VerticalWeights(tv), valid, c);
+        QuadSampleBlend<Span::kMasked>(dest + i, GatherQuadsAt(quads, tu, tv, pitchWords),
+                                       HorizontalWeight(tu), VerticalWeights(tv), valid, c);
     }
+}
+
+// The registers of a level row whose quads come from one load (scaled up)
+// or two (down to no less than half): their columns, lane indices and
+// horizontal weights are those of every row of the glyph, worked out once
+// for its first row instead of again in each. The loads may reach past
+// the row's last quad into the next row (limit: the columns they may
+// reach), whose words no lane takes: the row's last registers need no
+// lane by lane loads then, only the plane's last row does.
+struct QuadColumns {
+    static constexpr int32_t kRegisters = 32;
+    uint32_t u = 0;
+    int32_t count = -1; // of the run planned; -1 before the first
+    int32_t registers = 0;
+    bool halved = false;
+    V index[kRegisters];
+    V weight[kRegisters];
+    uint32_t at[kRegisters]; // byte offset of the register's first column
+    // The run's last eight points when count is not a multiple of eight,
+    // as DrawQuadRun takes them (lanes: those not drawn yet), planned
+    // when every register before them is.
+    bool tail = false;
+    V tailIndex{}, tailWeight{}, tailLanes{};
+    uint32_t tailAt = 0;
+    // Whether the plan draws the whole run.
+    bool Complete() const { return 8 * registers + (tail ? 8 : 0) >= count; }
+
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Plan(int32_t runCount, uint32_t runU, uint32_t du,
+                                               uint32_t limit) {
+        count = runCount;
+        u = runU;
+        registers = 0;
+        tail = false;
+        const bool level = static_cast<int32_t>(du) > 0 && du <= kFixedOne;
+        halved = du > kFixedOne && du <= 2u * kFixedOne;
+        if (!level && !halved) {
+            return;
+        }
+        const uint32_t reach = level ? 8u : 16u;
+        const int32_t whole = count / 8 < kRegisters ? count / 8 : kRegisters;
+        V uu = Lanes(V(), u, du);
+        const V stepU = Set32(V(), 8u * du);
+        for (int32_t k = 0; k < whole; ++k) {
+            const uint32_t column = (u + static_cast<uint32_t>(8 * k) * du) >> kFixedShift;
+            if (column + reach > limit) {
+                break;
+            }
+            index[k] = Sub32(Shr32<kFixedShift>(uu), Set32(V(), column));
+            weight[k] = HorizontalWeight(uu);
+            at[k] = 4u * column;
+            registers = k + 1;
+            uu = Add32(uu, stepU);
+        }
+        const int32_t rest = count - 8 * registers;
+        if (registers == count / 8 && rest > 0 && count >= 8) {
+            const uint32_t first = u + static_cast<uint32_t>(count - 8) * du;
+            const uint32_t column = first >> kFixedShift;
+            if (column + reach <= limit) {
+                const V tu = Lanes(V(), first, du);
+                tail = true;
+                tailIndex = Sub32(Shr32<kFixedShift>(tu), Set32(V(), column));
+                tailWeight = HorizontalWeight(tu);
+                tailLanes = Gt32(Lanes(V(), 0u, 1u), Set32(V(), static_cast<uint32_t>(7 - rest)));
+                tailAt = 4u * column;
+            }
+        }
+    }
+};
+
+// The quads of the eight points of a planned register: one load and a
+// permutation, or (kHalved) two of each and a blend.
+template <bool kHalved>
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V PlannedQuads(const uint8_t* at, V index) {
+    return kHalved ? TwoRegisters(at, index, Gt32(index, Set32(V(), 7u)))
+                   : _mm256_permutevar8x32_epi32(LoadU(V(), at), index);
+}
+
+// The planned registers of one row (row: its plane row), as DrawQuadRun
+// draws them.
+template <bool kHalved>
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawPlannedQuads(uint32_t* dest, const uint8_t* row,
+                                                       const QuadColumns& plan, V wy,
+                                                       const QuadColour& c) {
+    const V all = Set32(V(), 0xFFFFFFFFu);
+    for (int32_t k = 0; k < plan.registers; ++k) {
+        QuadSampleBlend<Span::kWhole>(dest + 8 * k,
+                                      PlannedQuads<kHalved>(row + plan.at[k], plan.index[k]),
+                                      plan.weight[k], wy, all, c);
+    }
+    if (plan.tail) {
+        QuadSampleBlend<Span::kWithin>(dest + plan.count - 8,
+                                       PlannedQuads<kHalved>(row + plan.tailAt, plan.tailIndex),
+                                       plan.tailWeight, wy, plan.tailLanes, c);
+    }
+}
+
+// The rest of a level row the plan does not draw, from point start (the
+// plane's last row, a row longer than the plan, a mirrored glyph): out of
+// line, so that the planned rows' loop keeps its registers.
+__attribute__((noinline)) TEXTFX_AVX2 void
+DrawUnplannedQuads(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u,
+                   uint32_t v, uint32_t du, const ScratchView& plane, uint32_t lastColumn,
+                   V pitchWords, const QuadColour& c, int32_t start) {
+    DrawQuadRun<true>(dest, count, before, after, u, v, du, 0u, plane.pixels, plane.pitch,
+                      lastColumn, pitchWords, c, start);
 }
 
 // DrawQuadRun for the rows of a glyph that is not rotated.
@@ -455,10 +557,29 @@ struct QuadLevelRun {
     uint32_t lastColumn;
     V pitchWords;
     const QuadColour& colour;
+    QuadColumns& plan;
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count, int32_t before,
                                                      int32_t after, uint32_t u, uint32_t v) const {
-        DrawQuadRun<true>(dest, count, before, after, u, v, du, 0u, plane.pixels, plane.pitch,
-                          lastColumn, pitchWords, colour);
+        if ((v >> kFixedShift) + 1u >= (plane.vMax + 1u) >> kFixedShift) {
+            // No row after it to read into.
+            DrawUnplannedQuads(dest, count, before, after, u, v, du, plane, lastColumn, pitchWords,
+                               colour, 0);
+            return;
+        }
+        if (count != plan.count || u != plan.u) {
+            plan.Plan(count, u, du, lastColumn + static_cast<uint32_t>(plane.pitch / 4));
+        }
+        const uint8_t* row = plane.pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * plane.pitch;
+        const V wy = VerticalWeights(Set32(V(), v));
+        if (plan.halved) {
+            DrawPlannedQuads<true>(dest, row, plan, wy, colour);
+        } else {
+            DrawPlannedQuads<false>(dest, row, plan, wy, colour);
+        }
+        if (!plan.Complete()) {
+            DrawUnplannedQuads(dest, count, before, after, u, v, du, plane, lastColumn, pitchWords,
+                               colour, 8 * plan.registers);
+        }
     }
 };
 
@@ -472,15 +593,14 @@ struct QuadTranslatedRun {
         const V all = Set32(V(), 0xFFFFFFFFu);
         int32_t i = 0;
         for (; i + 8 <= count; i += 8) {
-            QuadSampleBlend<Span::kWhole, true>(dest + i, LoadU(V(), row + 4 * i), wx7, wy, all,
-                                                colour);
+            QuadSampleBlend<Span::kWhole>(dest + i, LoadU(V(), row + 4 * i), wx7, wy, all, colour);
         }
         if (i < count) {
             const int32_t first = count - 8;
             const V lanes = Gt32(Lanes(V(), static_cast<uint32_t>(first), 1u),
                                  Set32(V(), static_cast<uint32_t>(i - 1)));
-            QuadSampleBlend<Span::kWithin, true>(dest + first, LoadU(V(), row + 4 * first), wx7, wy,
-                                                 lanes, colour);
+            QuadSampleBlend<Span::kWithin>(dest + first, LoadU(V(), row + 4 * first), wx7, wy,
+                                           lanes, colour);
         }
     }
     V wx7, wy;
@@ -489,14 +609,12 @@ struct QuadTranslatedRun {
 
 // Every row of a glyph drawn from its plane of quads (plane: the view of
 // the scratch image with the plane's words and pitch).
-TEXTFX_AVX2 void DrawQuadRows(const GlyphRows& job, const ScratchView& plane, const QuadColour& c) {
+// The rows of a turned glyph from its plane: a function of their own, so
+// that the level rows' code around them leaves their loop as it is.
+__attribute__((noinline)) TEXTFX_AVX2 void
+DrawTurnedQuadRows(const GlyphRows& job, const ScratchView& plane, const QuadColour& c) {
     const V pitchWords = PitchWords<V>(plane.pitch);
     const uint32_t lastColumn = (plane.uMax + 1u) >> kFixedShift;
-    if (job.b == 0) {
-        DrawLevelRows<V>(job, plane, QuadLevelRun{plane, job.a, lastColumn, pitchWords, c},
-                         QuadTranslatedRun(job.u, job.v, c));
-        return;
-    }
     AreaRows rows(job, plane);
     ImageSweep sweep(job, plane);
     while (rows.Next()) {
@@ -505,6 +623,18 @@ TEXTFX_AVX2 void DrawQuadRows(const GlyphRows& job, const ScratchView& plane, co
                            rows.V(), rows.Du(), rows.Dv(), plane.pixels, plane.pitch, lastColumn,
                            pitchWords, c);
     }
+}
+
+TEXTFX_AVX2 void DrawQuadRows(const GlyphRows& job, const ScratchView& plane, const QuadColour& c) {
+    if (job.b != 0) {
+        DrawTurnedQuadRows(job, plane, c);
+        return;
+    }
+    const V pitchWords = PitchWords<V>(plane.pitch);
+    const uint32_t lastColumn = (plane.uMax + 1u) >> kFixedShift;
+    QuadColumns plan;
+    DrawLevelRows<V>(job, plane, QuadLevelRun{plane, job.a, lastColumn, pitchWords, c, plan},
+                     QuadTranslatedRun(job.u, job.v, c));
 }
 
 // The quads of eight consecutive scratch pixels from the two rows: each

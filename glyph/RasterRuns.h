@@ -37,7 +37,8 @@ constexpr uint32_t kMaxScratchExtent = 32768u;
 // of alpha quads (RasterReference.h, FillQuadsReference): word (r, c) holds
 // the four alphas of the neighbourhood at scratch pixel (r, c), quads points
 // at the word of pixels' pixel. Only the AVX2 kernels read it; every set
-// draws the same pixels from the scratch image alone.
+// draws the same pixels from the scratch image alone. A load of a row's
+// quads may run on into the next row's, never past the plane's last word.
 struct ScratchView {
     const uint8_t* pixels; // pixel (0, 0)
     ptrdiff_t pitch;       // bytes from one row to the next

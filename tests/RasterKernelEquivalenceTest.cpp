@@ -1134,9 +1134,10 @@ TEST(RasterKernelEquivalence, BlurRowOfEverySetMatchesTheReferenceOnLongRows) {
         const int windowClass = (n / 4) % 6;
         const int32_t window =
             windowFrom[windowClass] +
-            static_cast<int32_t>(rng() % static_cast<uint32_t>(windowTo[windowClass] -
-                                                                windowFrom[windowClass] + 1));
-        const uint32_t factors[] = {256u, 160u, 1u, 255u, static_cast<uint32_t>(rng() % 257u), 1000u};
+            static_cast<int32_t>(
+                rng() % static_cast<uint32_t>(windowTo[windowClass] - windowFrom[windowClass] + 1));
+        const uint32_t factors[] = {256u, 160u, 1u, 255u, static_cast<uint32_t>(rng() % 257u),
+                                    1000u};
         const uint32_t factor = factors[(n / 24) % 6];
         BlurKernel kernel;
         kernel.Configure(window, factor);
@@ -1358,6 +1359,90 @@ TEST(RasterKernelEquivalence, TranslatedManyColourTailsMatchTheReference) {
             }
         }
         EXPECT_GT(drawn, 50L * kCases) << edge.name;
+    }
+}
+
+// Level glyphs of one colour scaled up or down to no less than half, over
+// areas far wider than the cases above: rows of many registers from the
+// plane, runs longer than a set may work out ahead for all rows at once
+// (it must go on with the rest of the row the plain way), and runs
+// clipped at either end of the glyph.
+TEST(RasterKernelEquivalence, WideLevelOneColourRowsMatchTheReference) {
+    const std::vector<const KernelSet*> sets = Sets();
+    bool planar = false;
+    for (const KernelSet* set : sets) {
+        planar = planar || set->fillQuads != nullptr;
+    }
+    constexpr int kCases = 600;
+    const uint32_t one = raster::kFixedOne;
+    long drawn = 0, fromPlanes = 0;
+    int longRuns = 0, halved = 0;
+    for (int n = 0; n < kCases; ++n) {
+        std::mt19937 rng(0x57494445u + static_cast<uint32_t>(n));
+        // A glyph wide enough for long rows.
+        RowsCase c = RandomRowsCase(rng);
+        while (c.scratch.width < 50) {
+            c = RandomRowsCase(rng);
+        }
+        // Scaled up (as far as eight times) or down to no less than half,
+        // now and then by exactly one or two pixels.
+        switch (rng() % 8) {
+        case 0:
+            c.a = one;
+            break;
+        case 1:
+            c.a = 2u * one;
+            break;
+        case 2:
+        case 3:
+            c.a = one / 8u + rng() % (one - one / 8u);
+            break;
+        case 4:
+        case 5:
+            c.a = one / 8u + rng() % (one / 8u);
+            break;
+        default:
+            c.a = one + 1u + rng() % one;
+            break;
+        }
+        c.b = 0;
+        halved += c.a > one;
+        c.areaWidth = 8 + static_cast<int32_t>(rng() % 900u);
+        c.areaHeight = 1 + static_cast<int32_t>(rng() % 12u);
+        const uint32_t w = c.scratch.width;
+        const uint32_t h = c.scratch.height;
+        // Often near the glyph's left edge, for the longest rows.
+        const int32_t sx = static_cast<int32_t>(rng() % (rng() % 2 == 0 ? 6u : w + 6)) - 3;
+        const int32_t sy = static_cast<int32_t>(rng() % (h + 4)) - 2;
+        // The glyph's first column under the area's first pixel, or past
+        // it: the area starts left of the glyph.
+        const uint32_t lead = rng() % 2 == 0 ? 0u : rng() % 40u;
+        c.u = (static_cast<uint32_t>(sx) << 16) + (rng() & 0xFFFFu) - lead * c.a;
+        c.v = (static_cast<uint32_t>(sy) << 16) + (rng() & 0xFFFFu);
+        c.destPitchPixels = static_cast<uint32_t>(c.areaWidth + 2 * kGuard) + rng() % 5u;
+        c.dest.resize(static_cast<size_t>(c.areaHeight + 2 * kGuard) * c.destPitchPixels);
+        for (uint32_t& p : c.dest) {
+            p = rng() % 2 == 0 ? rng() : (rng() | 0xFF000000u);
+        }
+        const uint32_t colour = rng() & 0x00FFFFFFu;
+        MakeOneColour(&c.scratch, colour, n % 2 == 0 ? 256u : rng() % 257u);
+        const raster::InsideRun run =
+            raster::FindInsideRun(c.areaWidth, c.u, 0u, c.a, 0u, (w - 1) * one - 1u, 0u);
+        longRuns += run.end - run.first > 300;
+        std::vector<uint32_t> want;
+        drawn += DrawWithEverySet(c, sets, n, &want, &fromPlanes);
+        if (HasFailure()) {
+            ADD_FAILURE() << "case " << n;
+            return;
+        }
+    }
+    EXPECT_GT(drawn, 100L * kCases);
+    // Enough of the rows are long, and enough scaled down, to reach every
+    // path.
+    EXPECT_GT(longRuns, kCases / 12);
+    EXPECT_GT(halved, kCases / 5);
+    if (planar) {
+        EXPECT_EQ(fromPlanes, static_cast<long>(kCases));
     }
 }
 
