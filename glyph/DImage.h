@@ -145,7 +145,8 @@ private:
     // sample, from scratch pixel (quadRow, quadColumn), where that part is of
     // one colour: the widest kernels sample it instead (raster::QuadFill).
     // Valid only while quadsReady; built by the first draw after each
-    // rebuild of the scratch image that is large enough to repay it. Not
+    // rebuild of the scratch image that repays it, alone or with the draws
+    // from the same scratch image before it (scratchDraws). Not
     // made for a glyph found to have several colours until its image
     // changes, nor where the kernels do not read it; a draw without it
     // gives the same pixels.
@@ -162,6 +163,8 @@ private:
     uint32_t quadHeight = 0;
     bool quadsReady = false;
     bool severalColours = false;
+    // Draws without a plane since the scratch image was last built.
+    uint32_t scratchDraws = 0;
     // Where the pixels the next draw samples lie (the plane or the scratch
     // image), recorded where they are made so that a hint for them needs
     // no image header first. Only ever a hint's address: null when unknown.

@@ -114,15 +114,19 @@ bool HasScratchSizeOf(const CImage& scratch, const CSpoolGrid& img) {
            scratch.height == img.height + 2;
 }
 
-// Whether a draw over area is large enough to repay building the plane of
-// window: the plane is built when a draw is to read it, again after every
-// rebuild of the scratch image (every frame of a fade), and its fill costs
-// about as much per quad as the plane saves per pixel drawn, so a glyph
-// drawn small, or mostly off the destination, draws from the scratch image.
-bool PlaneRepays(const CiRect& area, const VisibleWindow& window) {
+// Whether a draw over area, after earlier draws from the same scratch
+// image, repays building the plane of window: the plane is built when a
+// draw is to read it, again after every rebuild of the scratch image (every
+// frame of a fade), and its fill costs about as much per quad as the plane
+// saves per pixel drawn. A glyph drawn small, or mostly off the
+// destination, draws from the scratch image until it has been drawn often
+// enough from the same one: a shrunken glyph that only moves gets its plane
+// after a few frames, a fading one never.
+bool PlaneRepays(const CiRect& area, const VisibleWindow& window, uint32_t earlierDraws) {
     const int64_t drawn = static_cast<int64_t>(area.right - area.left) * (area.bottom - area.top);
     const int64_t quads = static_cast<int64_t>(window.lastColumn) * window.lastRow;
-    return 2 * drawn >= quads;
+    const int64_t draws = static_cast<int64_t>(earlierDraws) + 1;
+    return 2 * drawn >= (quads + draws - 1) / draws;
 }
 
 // Whether pixel (x, y) of job's area samples a neighbourhood inside the
@@ -419,6 +423,7 @@ int32_t CDImage::BuildScratch() {
     // builds it again (a step that fails below may have left the scratch
     // image changed).
     quadsReady = false;
+    scratchDraws = 0;
     if (scratch == nullptr) {
         CAppl* appl = CAppl::Appl();
         if (appl == nullptr) {
@@ -586,7 +591,7 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch,
             const VisibleWindow window = WindowOf(*this, scratchNav);
             const uint32_t windowWidth = static_cast<uint32_t>(window.lastColumn);
             const uint32_t windowHeight = static_cast<uint32_t>(window.lastRow);
-            if (!quadsReady && PlaneRepays(area, window)) {
+            if (!quadsReady && PlaneRepays(area, window, scratchDraws)) {
                 BuildQuads(scratchNav, window.row, window.column, windowWidth, windowHeight);
             }
             // A plane an earlier draw built is of this window only while the
@@ -596,6 +601,9 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch,
             const bool planeFits = quadsReady && quadRow == window.row &&
                                    quadColumn == window.column && quadWidth == windowWidth &&
                                    quadHeight == windowHeight;
+            if (!planeFits && scratchDraws < UINT32_MAX) {
+                ++scratchDraws;
+            }
             const raster::ScratchView view{
                 scratchNav.first + static_cast<ptrdiff_t>(window.row) * scratchNav.pitch +
                     static_cast<ptrdiff_t>(window.column) * 4,

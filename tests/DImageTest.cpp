@@ -812,6 +812,92 @@ TEST(DImageTest, DrawAfterAnExtentChangeMatchesAFreshDraw) {
 
 namespace {
 
+// A kernel set that draws with another and records whether its last draw
+// was handed a plane of quads.
+const raster::KernelSet* recordedSet = nullptr;
+bool lastDrawReadPlane = false;
+
+void RecordingDrawRows(const raster::GlyphRows& job, const raster::ScratchView& src) {
+    lastDrawReadPlane = src.quads != nullptr;
+    recordedSet->drawRows(job, src);
+}
+
+} // namespace
+
+// A one-colour glyph drawn small gets its plane once the draws from one
+// scratch image repay it (never while every frame rebuilds the scratch
+// image, as a fade's do), and every draw, from the scratch image or from
+// the plane, gives the pixels of a fresh glyph image's first draw.
+TEST(DImageTest, GlyphDrawnSmallGetsItsPlaneAfterEnoughDrawsOfOneScratch) {
+    struct Case {
+        const char* label;
+        float scale;
+        bool rebuildEachDraw;
+        bool planeAtFirst; // the first draw reads a plane
+        bool planeByLast;  // the last of kDraws does
+    };
+    constexpr int kDraws = 8;
+    const Case cases[] = {
+        {"large", 1.5f, false, true, true},
+        {"half size", 0.5f, false, false, true},
+        {"quarter size", 0.25f, false, false, true},
+        {"half size, fading", 0.5f, true, false, false},
+    };
+    const raster::KernelSet* sets[8];
+    const int setCount = raster::AvailableKernelSets(sets, 8);
+    CImage* glyph = FilledImage(12, 12, 0x0030A050u);
+    for (int32_t y = 1; y < 11; ++y) {
+        for (int32_t x = 2; x <= 2 + y * 7 / 10; ++x) {
+            Put(glyph, x, y, 0xFF30A050u);
+        }
+    }
+    for (int s = 0; s < setCount; ++s) {
+        recordedSet = sets[s];
+        const raster::KernelSet recording{sets[s]->name, RecordingDrawRows, sets[s]->fillScratch,
+                                          sets[s]->blurRow, sets[s]->fillQuads};
+        raster::UseKernelSet(&recording);
+        // Every set reads the plane that the machine's widest set builds.
+        const bool planar = raster::QuadFiller() != nullptr;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << sets[s]->name << ", " << c.label);
+            CDImage g;
+            g.SetImage(glyph, 0, false, 0);
+            g.SetScale(c.scale, true);
+            g.SetPosition(C2Vector(20.0f, 20.0f), 0);
+            bool hadPlane = false;
+            for (int draw = 1; draw <= kDraws; ++draw) {
+                if (c.rebuildEachDraw) {
+                    g.SetOpacity(draw % 2 == 0 ? 0.5f : 1.0f, 0);
+                }
+                const float opacity = g.opacity;
+                CImage* dest = FilledImage(40, 40, 0xFF808080u);
+                lastDrawReadPlane = false;
+                ASSERT_EQ(g.Draw(1, dest), 0);
+                delete dest;
+                const bool plane = lastDrawReadPlane;
+                if (draw == 1) {
+                    EXPECT_EQ(plane, planar && c.planeAtFirst);
+                }
+                // Once built, a plane stays while the scratch image does.
+                EXPECT_FALSE(hadPlane && !plane) << "draw " << draw;
+                hadPlane = plane;
+                // Whichever it read, the pixels of a fresh glyph image's
+                // first draw, which reads no plane at this size.
+                ExpectDrawAsFresh(g, glyph, [&](CDImage& fresh) {
+                    fresh.SetScale(c.scale, true);
+                    fresh.SetOpacity(opacity, 0);
+                });
+            }
+            EXPECT_EQ(hadPlane, planar && c.planeByLast);
+            g.SetImage(nullptr, 0, false, 0);
+        }
+    }
+    raster::UseKernelSet(nullptr);
+    delete glyph;
+}
+
+namespace {
+
 // floor and ceiling in double with the saturation every conversion has: a
 // non-number gives 0, values beyond the range the nearest end.
 int32_t Saturated(double d) {
