@@ -4,6 +4,8 @@
 
 #include "core/ClampProgress.h"
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "base/Trig.h"
 #include "glyph/DImage.h"
@@ -23,6 +25,14 @@ bool HasDirection(const C2Vector& v) {
 // normal has no direction. The glyph then stands upright, as at rest: the
 // normal of a leftward run, with the signed zero that makes the angle 0.
 const C2Vector kRestNormal(-0.0f, -1.0f);
+
+// Whether a and b are the same float, to the sign of a zero.
+bool SameBits(float a, float b) {
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
 
 } // namespace
 
@@ -157,6 +167,14 @@ int32_t CBraskAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dir
     // indent) have no extent to stagger over and march together.
     const bool stagger = n > 1 && width != 0.0f;
 
+    // The glyphs still waiting at the start, and those arrived, share one
+    // progress (0 or 1): the paths are sampled once for each run of them.
+    float sampledAt = 0.0f;
+    bool sampled = false;
+    C2Vector q(0.0f, 0.0f);
+    C2Vector normal(0.0f, 0.0f);
+    float s = 0.0f;
+    float angle = 0.0f;
     for (uint32_t i = 0; i < n; ++i) {
         CDImage* image = images[i];
         const C2Vector& rest = restPositions[i];
@@ -167,13 +185,17 @@ int32_t CBraskAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dir
         }
         p = ClampProgress(p);
 
-        const C2Vector q = motionPath.PointAt(static_cast<double>(p));
-        C2Vector normal = motionPath.NormalAt(static_cast<double>(p));
-        if (!HasDirection(normal)) {
-            normal = kRestNormal;
+        if (!sampled || !SameBits(p, sampledAt)) {
+            q = motionPath.PointAt(static_cast<double>(p));
+            normal = motionPath.NormalAt(static_cast<double>(p));
+            if (!HasDirection(normal)) {
+                normal = kRestNormal;
+            }
+            s = scalePath.PointAt(static_cast<double>(p)).x;
+            angle = static_cast<float>(trig::Atan2(normal.x, normal.y) + CMath::pi_);
+            sampledAt = p;
+            sampled = true;
         }
-        const float s = scalePath.PointAt(static_cast<double>(p)).x;
-        const float angle = static_cast<float>(trig::Atan2(normal.x, normal.y) + CMath::pi_);
         const C2Vector pos(q.x - dy * normal.x * s, q.y - dy * normal.y * s);
 
         // The position, set last, recomputes the bounds once for the whole transform.
