@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 // Truncation toward zero; a non-number gives 0, values beyond the 32-bit
 // range give its nearest end.
@@ -34,4 +35,17 @@ inline int32_t ClampToInt32(int64_t v) {
         return INT32_MIN;
     }
     return static_cast<int32_t>(v);
+}
+
+// The exact bits of a value, for keys that must tell apart what == does
+// not (0 and -0) and find a non-number equal to itself.
+inline uint32_t BitsOf(float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+inline uint64_t BitsOf(double v) {
+    uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
 }

@@ -4,9 +4,8 @@
 
 #include "core/ClampProgress.h"
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
+#include "base/SafeConvert.h"
 #include "base/Trig.h"
 #include "glyph/DImage.h"
 #include "host/CMath.h"
@@ -25,14 +24,6 @@ bool HasDirection(const C2Vector& v) {
 // normal has no direction. The glyph then stands upright, as at rest: the
 // normal of a leftward run, with the signed zero that makes the angle 0.
 const C2Vector kRestNormal(-0.0f, -1.0f);
-
-// Whether a and b are the same float, to the sign of a zero.
-bool SameBits(float a, float b) {
-    uint32_t x, y;
-    std::memcpy(&x, &a, sizeof x);
-    std::memcpy(&y, &b, sizeof y);
-    return x == y;
-}
 
 } // namespace
 
@@ -185,7 +176,7 @@ int32_t CBraskAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dir
         }
         p = ClampProgress(p);
 
-        if (!sampled || !SameBits(p, sampledAt)) {
+        if (!sampled || BitsOf(p) != BitsOf(sampledAt)) {
             q = motionPath.PointAt(static_cast<double>(p));
             normal = motionPath.NormalAt(static_cast<double>(p));
             if (!HasDirection(normal)) {

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "base/SafeConvert.h"
 #include "glyph/FloatRect.h"
 #include "host/C2Vector.h"
 #include "host/CBaseObject.h"
@@ -64,7 +64,7 @@ public:
 
     // Hints for a draw of this glyph a few glyphs ahead, so that its memory
     // arrives while the glyphs before it are drawn: the headers of its host
-    // image, scratch image and plane, and the pixels the draw samples. It
+    // image and scratch image, and the pixels the draw samples. It
     // reads only this object's own fields (the caller asks for its lines
     // earlier) and changes nothing.
     void PrefetchForDraw() const;
@@ -110,11 +110,7 @@ private:
         uint32_t word[16];
     };
     // The exact bits of a cache key's input.
-    static uint32_t Bits(float v) {
-        uint32_t u;
-        std::memcpy(&u, &v, sizeof u);
-        return u;
-    }
+    static uint32_t Bits(float v) { return BitsOf(v); }
     static uint32_t Bits(int32_t v) { return static_cast<uint32_t>(v); }
     // Calls visit with the bits of every input of Shape, in key order.
     template <typename Visit> void VisitShapeInputs(const CSpoolGrid& img, Visit visit) const;
@@ -165,11 +161,11 @@ private:
     bool severalColours = false;
     // Draws without a plane since the scratch image was last built.
     uint32_t scratchDraws = 0;
-    // Where the pixels the next draw samples lie (the plane or the scratch
-    // image), recorded where they are made so that a hint for them needs
-    // no image header first. Only ever a hint's address: null when unknown.
-    const uint8_t* samplePixels = nullptr;
-    size_t sampleBytes = 0;
+    // Where the scratch image's pixels lie, recorded where they are made so
+    // that a hint for them needs no image header first (the plane's are
+    // quadPixels). Only ever a hint's address: null when unknown.
+    const uint8_t* scratchPixels = nullptr;
+    size_t scratchBytes = 0;
 
     // Side by side, in the order they are read, to keep the object's lines few.
     mutable bool shapeValid = false;

@@ -418,7 +418,7 @@ int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* 
 
 int32_t CDImage::BuildScratch() {
     pixelsDirty = 0;
-    samplePixels = nullptr;
+    scratchPixels = nullptr;
     // The plane follows the scratch image: the next draw that reads it
     // builds it again (a step that fails below may have left the scratch
     // image changed).
@@ -458,8 +458,8 @@ int32_t CDImage::BuildScratch() {
         return kStatusImageFailure;
     }
     CopyWithOpacity(glyphNav, scratchNav);
-    samplePixels = scratch->pixels;
-    sampleBytes = static_cast<size_t>(scratchNav.pitch) * scratchNav.height;
+    scratchPixels = scratch->pixels;
+    scratchBytes = static_cast<size_t>(scratchNav.pitch) * scratchNav.height;
     return kStatusOk;
 }
 
@@ -498,8 +498,6 @@ void CDImage::BuildQuads(const CNavigator& scratchNav, int32_t row, int32_t colu
         quadPitch = quads->pitch;
         quadWidth = w;
         quadHeight = h;
-        samplePixels = quads->pixels;
-        sampleBytes = static_cast<size_t>(quads->pitch) * h;
         return;
     }
     severalColours = true;
@@ -543,8 +541,11 @@ void CDImage::PrefetchForDraw() const {
     constexpr size_t kLeadLines = 2;
     prefetch::Object(image, true);
     prefetch::Object(scratch, true);
-    if (samplePixels != nullptr) {
-        prefetch::Pages(samplePixels, sampleBytes, kLeadLines);
+    // The pixels the draw samples: the plane's when it has one.
+    if (quadsReady) {
+        prefetch::Pages(quadPixels, static_cast<size_t>(quadPitch) * quadHeight, kLeadLines);
+    } else if (scratchPixels != nullptr) {
+        prefetch::Pages(scratchPixels, scratchBytes, kLeadLines);
     }
 }
 
@@ -582,12 +583,13 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch,
                                scratchNav.height == scratch->height &&
                                destNav.width == static_cast<uint32_t>(right - left) &&
                                destNav.height == static_cast<uint32_t>(bottom - top);
+        const bool mappable = navigable && scale > 0.0f;
         float kc = 0.0f;
         float ks = 0.0f;
-        if (navigable && scale > 0.0f) {
+        if (mappable) {
             InverseCosSin(&kc, &ks);
         }
-        if (navigable && scale > 0.0f && InverseMap(*this, kc, ks, &map)) {
+        if (mappable && InverseMap(*this, kc, ks, &map)) {
             const VisibleWindow window = WindowOf(*this, scratchNav);
             const uint32_t windowWidth = static_cast<uint32_t>(window.lastColumn);
             const uint32_t windowHeight = static_cast<uint32_t>(window.lastRow);

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "glyph/Prefetch.h"
+
 // The span loops must keep their few registers across every pixel; a call
 // to the sampler in the middle would spill them.
 #if defined(__GNUC__)
@@ -353,15 +355,9 @@ TEXTFX_RASTER_INLINE ptrdiff_t ScratchBytes(const ScratchView& src) {
 
 // Prefetches bytes [from, to) of an image, a line at a time.
 TEXTFX_RASTER_INLINE void PrefetchBytes(const uint8_t* image, ptrdiff_t from, ptrdiff_t to) {
-#if defined(__GNUC__)
-    for (ptrdiff_t at = from; at < to; at += 64) {
-        __builtin_prefetch(image + at, 0, 3);
+    if (to > from) {
+        prefetch::Lines(image + from, static_cast<size_t>(to - from), SIZE_MAX);
     }
-#else
-    (void)image;
-    (void)from;
-    (void)to;
-#endif
 }
 
 TEXTFX_RASTER_INLINE void PrefetchScratch(const ScratchView& src) {

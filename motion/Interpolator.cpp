@@ -2,8 +2,7 @@
 // powers of t are 32-bit, everything else is double.
 #include "motion/Interpolator.h"
 
-#include <cstring>
-
+#include "base/SafeConvert.h"
 #include "base/Trig.h"
 #include "host/CMath.h"
 
@@ -71,8 +70,7 @@ double CInterpWave::Evaluate(double t) const {
 }
 
 double CEvaluationMemo::Evaluate(double t) {
-    uint64_t bits;
-    std::memcpy(&bits, &t, sizeof bits);
+    const uint64_t bits = BitsOf(t);
     if (!valid || bits != lastBits) {
         lastValue = curve.Evaluate(t);
         lastBits = bits;
