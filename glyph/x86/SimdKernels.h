@@ -327,13 +327,18 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32
                                                          V x1, V y0, V y1, V z0, V z1, V wx, V wy0,
                                                          V wy1, V lanes = Set32(V(), 0xFFFFFFFFu)) {
     const V zero = Zero(V());
+    const V anyX = Or(x0, x1);
     const V anyY = Or(y0, y1);
-    const V visible0 = And(lanes, Gt32(Shr32<kAlphaShift>(Or(Or(x0, x1), anyY)), zero));
-    const V visible1 =
-        kSame ? visible0 : And(lanes, Gt32(Shr32<kAlphaShift>(Or(anyY, Or(z0, z1))), zero));
-    if (None(kSame ? visible0 : Or(visible0, visible1))) {
+    const V anyZ = Or(z0, z1);
+    // Transparent throughout, as much of a glyph of text is: one test of
+    // the alpha bits of the lanes drawn.
+    if (Disjoint(kSame ? Or(anyX, anyY) : Or(Or(anyX, anyY), anyZ),
+                 And(lanes, Set32(V(), kOpaque)))) {
         return true;
     }
+    const V visible0 = And(lanes, Gt32(Shr32<kAlphaShift>(Or(anyX, anyY)), zero));
+    const V visible1 =
+        kSame ? visible0 : And(lanes, Gt32(Shr32<kAlphaShift>(Or(anyY, anyZ)), zero));
     const V colourMask = Set32(V(), kColourMask);
     const V acrossY = Xor(y0, y1);
     if constexpr (kSame) {
@@ -343,16 +348,20 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32
         }
     } else {
         // Both neighbourhoods hold y0 and y1: one of one colour needs those
-        // alike and x0 or z0 like y0. That test for both rows at once, and
-        // the exact one only where it finds a visible lane.
-        const V nearX = And(Xor(x0, y0), colourMask);
-        const V nearZ = And(Xor(y0, z0), colourMask);
-        const V maybe = Eq32(And(Or(acrossY, MinU32(nearX, nearZ)), colourMask), zero);
-        if (!None(And(maybe, Or(visible0, visible1)))) {
-            const V one0 = Eq32(And(Or(Or(Xor(x0, x1), nearX), acrossY), colourMask), zero);
-            const V one1 = Eq32(And(Or(Or(Xor(z0, z1), nearZ), acrossY), colourMask), zero);
-            if (!None(Or(And(one0, visible0), And(one1, visible1)))) {
-                return false;
+        // alike, which colours changing from column to column rule out at
+        // once; then x0 or z0 like y0. Those tests for both rows at once,
+        // and the exact one only where they find a visible lane.
+        const V visible = Or(visible0, visible1);
+        if (!None(And(Eq32(And(acrossY, colourMask), zero), visible))) {
+            const V nearX = And(Xor(x0, y0), colourMask);
+            const V nearZ = And(Xor(y0, z0), colourMask);
+            const V maybe = Eq32(And(Or(acrossY, MinU32(nearX, nearZ)), colourMask), zero);
+            if (!None(And(maybe, visible))) {
+                const V one0 = Eq32(And(Or(Or(Xor(x0, x1), nearX), acrossY), colourMask), zero);
+                const V one1 = Eq32(And(Or(Or(Xor(z0, z1), nearZ), acrossY), colourMask), zero);
+                if (!None(Or(And(one0, visible0), And(one1, visible1)))) {
+                    return false;
+                }
             }
         }
     }
