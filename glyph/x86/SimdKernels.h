@@ -309,6 +309,26 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedRun(uint32_t* dest, int32_t 
     }
 }
 
+// BlendManySamples of a whole register written as the weighted sum
+// d (256 - a) + s a, which fits a 16-bit word unsigned and whose high byte
+// is d + floor((s - d) a / 256): the odd channel's sum then needs no shift
+// down and back, only a mask, for two more multiplies, which the pairs of
+// rows have to spare.
+template <typename V>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSplitSamples(uint32_t* dest, V e, V o, V visible) {
+    const V d = LoadU(V(), dest);
+    const V a = HighWords(o);
+    const V keep = Sub16(Set16(V(), 256), a);
+    // o is at most 0x00FF00FF: opaque exactly when above 0x00FEFFFF.
+    const V opaque = Gt32(o, Set32(V(), 0x00FEFFFFu));
+    const V sumEven = Add16(Mul16(And(d, Set32(V(), kEvenBytes)), keep), Mul16(e, a));
+    // The high words (the alphas) wrap, and are masked off.
+    const V sumOdd = Add16(Mul16(Shr16<8>(d), keep), Mul16(o, a));
+    const V blended = Or(Shr16<8>(sumEven), And(sumOdd, Set32(V(), kByte1)));
+    const V out = Select(visible, Select(opaque, Or(e, Shl16<8>(o)), blended), d);
+    StoreU(dest, out);
+}
+
 // One register of two destination rows of a level glyph (b = 0), points
 // in the same columns, the second row's scratch rows either the first's
 // (kSame, the glyph scaled up) or one row lower. Scratch rows x, y and z,
@@ -373,12 +393,10 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32
     // The second row's lower lerps: y's again, or z's.
     const V lowE = kSame ? yE : LerpNear(And(z0, evenMask), And(z1, evenMask), wx);
     const V lowO = kSame ? yO : LerpNear(Shr16<8>(z0), Shr16<8>(z1), wx);
-    const V all = Set32(V(), 0xFFFFFFFFu);
     // A row with no visible lane writes back the pixels it read.
-    BlendManySamples<V, Span::kWhole>(dest0, LerpNear(xE, yE, wy0), LerpNear(xO, yO, wy0), visible0,
-                                      all);
-    BlendManySamples<V, Span::kWhole>(dest1, LerpNear(kSame ? xE : yE, lowE, wy1),
-                                      LerpNear(kSame ? xO : yO, lowO, wy1), visible1, all);
+    BlendSplitSamples(dest0, LerpNear(xE, yE, wy0), LerpNear(xO, yO, wy0), visible0);
+    BlendSplitSamples(dest1, LerpNear(kSame ? xE : yE, lowE, wy1),
+                      LerpNear(kSame ? xO : yO, lowO, wy1), visible1);
     return true;
 }
 
