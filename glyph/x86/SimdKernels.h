@@ -312,19 +312,20 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedRun(uint32_t* dest, int32_t 
 // BlendManySamples of a whole register written as the weighted sum
 // d (256 - a) + s a, which fits a 16-bit word unsigned and whose high byte
 // is d + floor((s - d) a / 256): the odd channel's sum then needs no shift
-// down and back, only a mask, for two more multiplies, which the pairs of
-// rows have to spare.
+// down and back, its high byte is taken as it stands, for two more
+// multiplies, which the pairs of rows have to spare.
 template <typename V>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSplitSamples(uint32_t* dest, V e, V o, V visible) {
+    const V evenMask = Set32(V(), kEvenBytes);
     const V d = LoadU(V(), dest);
     const V a = HighWords(o);
     const V keep = Sub16(Set16(V(), 256), a);
-    // o is at most 0x00FF00FF: opaque exactly when above 0x00FEFFFF.
-    const V opaque = Gt32(o, Set32(V(), 0x00FEFFFFu));
-    const V sumEven = Add16(Mul16(And(d, Set32(V(), kEvenBytes)), keep), Mul16(e, a));
-    // The high words (the alphas) wrap, and are masked off.
+    // The alpha 255 in both words: the mask of the even bytes, already at hand.
+    const V opaque = Eq32(a, evenMask);
+    const V sumEven = Add16(Mul16(And(d, evenMask), keep), Mul16(e, a));
+    // The high words (the alphas) wrap, and are left out.
     const V sumOdd = Add16(Mul16(Shr16<8>(d), keep), Mul16(o, a));
-    const V blended = Or(Shr16<8>(sumEven), And(sumOdd, Set32(V(), kByte1)));
+    const V blended = Select(Set32(V(), kByte1), sumOdd, Shr16<8>(sumEven));
     const V out = Select(visible, Select(opaque, Or(e, Shl16<8>(o)), blended), d);
     StoreU(dest, out);
 }
