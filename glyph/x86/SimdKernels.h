@@ -513,7 +513,10 @@ DrawLevelRowsWith(const GlyphRows& job, const ScratchView& src, const InsideRun&
     // glyph is likely of one colour, or has patches of it, and its rows go
     // one by one.
     bool pairing = true;
-    for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, v += job.a) {
+    // A translation's rows step by one scratch row (job.a is one pixel),
+    // which the compiler is told: its pair test below folds to a compare.
+    const uint32_t step = kTranslated ? kFixedOne : job.a;
+    for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, v += step) {
         if (v > src.vMax) {
             continue;
         }
@@ -526,11 +529,12 @@ DrawLevelRowsWith(const GlyphRows& job, const ScratchView& src, const InsideRun&
             // (only scaled up) on the same scratch rows, may go with this
             // one. v is below 2^31: the sum wraps only for a step back,
             // which never pairs. A scaled row of one register and a tail
-            // saves less than the pair's set-up and its unpredictable test.
-            const uint32_t next = v + job.a;
-            if (pairing && y + 1 < job.height && next <= src.vMax && next >= v &&
-                (next >> kFixedShift) - (v >> kFixedShift) <= 1u &&
-                count >= (kTranslated ? kLanes : 2 * kLanes)) {
+            // saves less than the pair's set-up and its unpredictable test;
+            // a translated run has a register at least.
+            const uint32_t next = v + step;
+            if (pairing && y + 1 < job.height && next <= src.vMax &&
+                (kTranslated || (next >= v && (next >> kFixedShift) - (v >> kFixedShift) <= 1u &&
+                                 count >= 2 * kLanes))) {
                 ++y;
                 row += job.destPitch;
                 PrefetchRun(job, y, row, run);
