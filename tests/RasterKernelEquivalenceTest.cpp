@@ -1446,4 +1446,64 @@ TEST(RasterKernelEquivalence, WideLevelOneColourRowsMatchTheReference) {
     }
 }
 
+
+// Level glyphs of many colours over destinations of any alpha, which the
+// pairs of rows keep where no neighbourhood is visible and clear where one
+// blends: translated and scaled, shaded throughout, from top to bottom
+// only, or with a patch of one colour, and with whole transparent scratch
+// rows here and there, so that one row of a pair has nothing to draw in
+// a register where the other has.
+TEST(RasterKernelEquivalence, ManyColourLevelRowsKeepTheDestinationAlpha) {
+    const std::vector<const KernelSet*> sets = Sets();
+    const LevelKind kinds[] = {
+        {"translated", Fraction::kAny, Extent::kAny, Step::kOnePixel, 250},
+        {"scaled", Fraction::kAny, Extent::kAny, Step::kScaled, 350},
+    };
+    const struct {
+        const char* name;
+        Shading shading;
+    } shadings[] = {
+        {"many colours", Shading::kEverywhere},
+        {"shaded top to bottom", Shading::kTopToBottom},
+        {"a patch of one colour", Shading::kOneColourPatch},
+    };
+    for (const auto& shading : shadings) {
+        for (const LevelKind& kind : kinds) {
+            long drawn = 0;
+            long overPartial = 0;
+            for (int n = 0; n < kind.cases; ++n) {
+                RowsCase c = LevelCase(kind, n);
+                std::mt19937 rng(0x44414C50u + static_cast<uint32_t>(n));
+                Shade(&c.scratch, shading.shading, rng);
+                Scratch& s = c.scratch;
+                for (uint32_t y = 1; y + 1 < s.height; ++y) {
+                    if (rng() % 4 == 0) {
+                        for (uint32_t x = 0; x < s.width; ++x) {
+                            s.at(x, y) &= 0x00FFFFFFu;
+                        }
+                    }
+                }
+                for (uint32_t& p : c.dest) {
+                    const uint32_t alpha = rng() % 3;
+                    p = (rng() & 0x00FFFFFFu) |
+                        (alpha == 0 ? 0u : alpha == 1 ? rng() << 24 : 0xFF000000u);
+                }
+                std::vector<uint32_t> want;
+                drawn += DrawWithEverySet(c, sets, n, &want);
+                if (HasFailure()) {
+                    ADD_FAILURE() << kind.name << ", " << shading.name;
+                    return;
+                }
+                // Pixels drawn over a destination alpha below 255, which a
+                // blend clears and an opaque sample sets.
+                for (size_t k = 0; k < want.size(); ++k) {
+                    overPartial += want[k] != c.dest[k] && (c.dest[k] >> 24) != 0xFFu;
+                }
+            }
+            EXPECT_GT(drawn, 30L * kind.cases) << kind.name << ", " << shading.name;
+            EXPECT_GT(overPartial, 10L * kind.cases) << kind.name << ", " << shading.name;
+        }
+    }
+}
+
 } // namespace

@@ -309,6 +309,27 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedRun(uint32_t* dest, int32_t 
     }
 }
 
+// BlendManySamples of a whole register written as the weighted sum
+// d (256 - a) + s a, which fits a 16-bit word unsigned and whose high byte
+// is d + floor((s - d) a / 256): the odd channel's sum then needs no shift
+// down and back, its high byte is taken as it stands, for two more
+// multiplies, which the pairs of rows have to spare.
+template <typename V>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSplitSamples(uint32_t* dest, V e, V o, V visible) {
+    const V evenMask = Set32(V(), kEvenBytes);
+    const V d = LoadU(V(), dest);
+    const V a = HighWords(o);
+    const V keep = Sub16(Set16(V(), 256), a);
+    // The alpha 255 in both words: the mask of the even bytes, already at hand.
+    const V opaque = Eq32(a, evenMask);
+    const V sumEven = Add16(Mul16(And(d, evenMask), keep), Mul16(e, a));
+    // The high words (the alphas) wrap, and are left out.
+    const V sumOdd = Add16(Mul16(Shr16<8>(d), keep), Mul16(o, a));
+    const V blended = Select(Set32(V(), kByte1), sumOdd, Shr16<8>(sumEven));
+    const V out = Select(visible, Select(opaque, Or(e, Shl16<8>(o)), blended), d);
+    StoreU(dest, out);
+}
+
 // One register of two destination rows of a level glyph (b = 0), points
 // in the same columns, the second row's scratch rows either the first's
 // (kSame, the glyph scaled up) or one row lower. Scratch rows x, y and z,
@@ -327,13 +348,18 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32
                                                          V x1, V y0, V y1, V z0, V z1, V wx, V wy0,
                                                          V wy1, V lanes = Set32(V(), 0xFFFFFFFFu)) {
     const V zero = Zero(V());
+    const V anyX = Or(x0, x1);
     const V anyY = Or(y0, y1);
-    const V visible0 = And(lanes, Gt32(Shr32<kAlphaShift>(Or(Or(x0, x1), anyY)), zero));
-    const V visible1 =
-        kSame ? visible0 : And(lanes, Gt32(Shr32<kAlphaShift>(Or(anyY, Or(z0, z1))), zero));
-    if (None(kSame ? visible0 : Or(visible0, visible1))) {
+    const V anyZ = Or(z0, z1);
+    // Transparent throughout, as much of a glyph of text is: one test of
+    // the alpha bits of the lanes drawn.
+    if (Disjoint(kSame ? Or(anyX, anyY) : Or(Or(anyX, anyY), anyZ),
+                 And(lanes, Set32(V(), kOpaque)))) {
         return true;
     }
+    const V visible0 = And(lanes, Gt32(Shr32<kAlphaShift>(Or(anyX, anyY)), zero));
+    const V visible1 =
+        kSame ? visible0 : And(lanes, Gt32(Shr32<kAlphaShift>(Or(anyY, anyZ)), zero));
     const V colourMask = Set32(V(), kColourMask);
     const V acrossY = Xor(y0, y1);
     if constexpr (kSame) {
@@ -343,16 +369,20 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32
         }
     } else {
         // Both neighbourhoods hold y0 and y1: one of one colour needs those
-        // alike and x0 or z0 like y0. That test for both rows at once, and
-        // the exact one only where it finds a visible lane.
-        const V nearX = And(Xor(x0, y0), colourMask);
-        const V nearZ = And(Xor(y0, z0), colourMask);
-        const V maybe = Eq32(And(Or(acrossY, MinU32(nearX, nearZ)), colourMask), zero);
-        if (!None(And(maybe, Or(visible0, visible1)))) {
-            const V one0 = Eq32(And(Or(Or(Xor(x0, x1), nearX), acrossY), colourMask), zero);
-            const V one1 = Eq32(And(Or(Or(Xor(z0, z1), nearZ), acrossY), colourMask), zero);
-            if (!None(Or(And(one0, visible0), And(one1, visible1)))) {
-                return false;
+        // alike, which colours changing from column to column rule out at
+        // once; then x0 or z0 like y0. Those tests for both rows at once,
+        // and the exact one only where they find a visible lane.
+        const V visible = Or(visible0, visible1);
+        if (!None(And(Eq32(And(acrossY, colourMask), zero), visible))) {
+            const V nearX = And(Xor(x0, y0), colourMask);
+            const V nearZ = And(Xor(y0, z0), colourMask);
+            const V maybe = Eq32(And(Or(acrossY, MinU32(nearX, nearZ)), colourMask), zero);
+            if (!None(And(maybe, visible))) {
+                const V one0 = Eq32(And(Or(Or(Xor(x0, x1), nearX), acrossY), colourMask), zero);
+                const V one1 = Eq32(And(Or(Or(Xor(z0, z1), nearZ), acrossY), colourMask), zero);
+                if (!None(Or(And(one0, visible0), And(one1, visible1)))) {
+                    return false;
+                }
             }
         }
     }
@@ -364,12 +394,10 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32
     // The second row's lower lerps: y's again, or z's.
     const V lowE = kSame ? yE : LerpNear(And(z0, evenMask), And(z1, evenMask), wx);
     const V lowO = kSame ? yO : LerpNear(Shr16<8>(z0), Shr16<8>(z1), wx);
-    const V all = Set32(V(), 0xFFFFFFFFu);
     // A row with no visible lane writes back the pixels it read.
-    BlendManySamples<V, Span::kWhole>(dest0, LerpNear(xE, yE, wy0), LerpNear(xO, yO, wy0), visible0,
-                                      all);
-    BlendManySamples<V, Span::kWhole>(dest1, LerpNear(kSame ? xE : yE, lowE, wy1),
-                                      LerpNear(kSame ? xO : yO, lowO, wy1), visible1, all);
+    BlendSplitSamples(dest0, LerpNear(xE, yE, wy0), LerpNear(xO, yO, wy0), visible0);
+    BlendSplitSamples(dest1, LerpNear(kSame ? xE : yE, lowE, wy1),
+                      LerpNear(kSame ? xO : yO, lowO, wy1), visible1);
     return true;
 }
 
@@ -485,7 +513,10 @@ DrawLevelRowsWith(const GlyphRows& job, const ScratchView& src, const InsideRun&
     // glyph is likely of one colour, or has patches of it, and its rows go
     // one by one.
     bool pairing = true;
-    for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, v += job.a) {
+    // A translation's rows step by one scratch row (job.a is one pixel),
+    // which the compiler is told: its pair test below folds to a compare.
+    const uint32_t step = kTranslated ? kFixedOne : job.a;
+    for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, v += step) {
         if (v > src.vMax) {
             continue;
         }
@@ -498,11 +529,12 @@ DrawLevelRowsWith(const GlyphRows& job, const ScratchView& src, const InsideRun&
             // (only scaled up) on the same scratch rows, may go with this
             // one. v is below 2^31: the sum wraps only for a step back,
             // which never pairs. A scaled row of one register and a tail
-            // saves less than the pair's set-up and its unpredictable test.
-            const uint32_t next = v + job.a;
-            if (pairing && y + 1 < job.height && next <= src.vMax && next >= v &&
-                (next >> kFixedShift) - (v >> kFixedShift) <= 1u &&
-                count >= (kTranslated ? kLanes : 2 * kLanes)) {
+            // saves less than the pair's set-up and its unpredictable test;
+            // a translated run has a register at least.
+            const uint32_t next = v + step;
+            if (pairing && y + 1 < job.height && next <= src.vMax &&
+                (kTranslated || (next >= v && (next >> kFixedShift) - (v >> kFixedShift) <= 1u &&
+                                 count >= 2 * kLanes))) {
                 ++y;
                 row += job.destPitch;
                 PrefetchRun(job, y, row, run);

@@ -182,6 +182,11 @@ TEXTFX_RASTER_INLINE bool None(__m128i a) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF;
 }
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool None(__m256i a) { return _mm256_testz_si256(a, a) != 0; }
+// Whether no bit is set in both a and b.
+TEXTFX_RASTER_INLINE bool Disjoint(__m128i a, __m128i b) { return None(_mm_and_si128(a, b)); }
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool Disjoint(__m256i a, __m256i b) {
+    return _mm256_testz_si256(a, b) != 0;
+}
 // Whether every bit set in b is set in a.
 TEXTFX_RASTER_INLINE bool Covers(__m128i a, __m128i b) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_andnot_si128(a, b), _mm_setzero_si128())) ==
