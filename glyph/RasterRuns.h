@@ -254,6 +254,36 @@ private:
 
 } // namespace detail
 
+// The area's mapping with its coordinates and steps read as signed.
+struct SignedMapping {
+    TEXTFX_RASTER_INLINE explicit SignedMapping(const GlyphRows& job)
+        : u(static_cast<int32_t>(job.u)), v(static_cast<int32_t>(job.v)),
+          du(static_cast<int32_t>(job.a)), dv(static_cast<int32_t>(0u - job.b)),
+          rowU(static_cast<int32_t>(job.b)), rowV(static_cast<int32_t>(job.a)) {}
+    int64_t u, v;       // at the area's first pixel
+    int64_t du, dv;     // along a row
+    int64_t rowU, rowV; // from row to row
+};
+
+// Whether no coordinate of the area's mapping, read as signed, leaves the
+// 32-bit range anywhere in it: then each row's inside points are one run,
+// the points where both coordinates lie in their intervals.
+TEXTFX_RASTER_INLINE bool AreaStaysInInt32(const GlyphRows& job) {
+    const SignedMapping m(job);
+    const int64_t w = job.width - 1;
+    const int64_t h = job.height - 1;
+    // Affine in (x, y): extremes at the corners.
+    bool exact = true;
+    for (int corner = 0; corner < 4; ++corner) {
+        const int64_t x = (corner & 1) != 0 ? w : 0;
+        const int64_t y = (corner & 2) != 0 ? h : 0;
+        const int64_t eu = m.u + x * m.du + y * m.rowU;
+        const int64_t ev = m.v + x * m.dv + y * m.rowV;
+        exact = exact && eu >= INT32_MIN && eu <= INT32_MAX && ev >= INT32_MIN && ev <= INT32_MAX;
+    }
+    return exact;
+}
+
 // The inside runs of the rows of one area, row after row: the same runs as
 // FindInsideRun, computed incrementally. Usable only when no coordinate
 // wraps around the 32-bit range anywhere in the area (Exact()); else the
@@ -261,28 +291,11 @@ private:
 class InsideRuns {
 public:
     TEXTFX_RASTER_INLINE InsideRuns(const GlyphRows& job, uint32_t uMax, uint32_t vMax)
-        : count(job.width) {
-        const int64_t cu = static_cast<int32_t>(job.u);
-        const int64_t cv = static_cast<int32_t>(job.v);
-        const int64_t du = static_cast<int32_t>(job.a);
-        const int64_t dv = static_cast<int32_t>(0u - job.b);
-        const int64_t rowU = static_cast<int32_t>(job.b);
-        const int64_t rowV = static_cast<int32_t>(job.a);
-        const int64_t w = job.width - 1;
-        const int64_t h = job.height - 1;
-        // Affine in (x, y): extremes at the corners.
-        exact = true;
-        for (int corner = 0; corner < 4; ++corner) {
-            const int64_t x = (corner & 1) != 0 ? w : 0;
-            const int64_t y = (corner & 2) != 0 ? h : 0;
-            const int64_t eu = cu + x * du + y * rowU;
-            const int64_t ev = cv + x * dv + y * rowV;
-            exact =
-                exact && eu >= INT32_MIN && eu <= INT32_MAX && ev >= INT32_MIN && ev <= INT32_MAX;
-        }
+        : count(job.width), exact(AreaStaysInInt32(job)) {
         if (exact) {
-            u = detail::AxisRuns(cu, du, rowU, uMax);
-            v = detail::AxisRuns(cv, dv, rowV, vMax);
+            const SignedMapping m(job);
+            u = detail::AxisRuns(m.u, m.du, m.rowU, uMax);
+            v = detail::AxisRuns(m.v, m.dv, m.rowV, vMax);
         }
     }
     bool Exact() const { return exact; }
@@ -305,7 +318,7 @@ public:
 
 private:
     int64_t count;
-    bool exact = false;
+    bool exact;
     detail::AxisRuns u, v;
 };
 
