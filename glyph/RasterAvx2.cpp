@@ -374,12 +374,14 @@ __attribute__((noinline)) TEXTFX_AVX2 void DrawTurnedRows(const GlyphRows& job,
 
 // The glyph's colour, split as the blend takes it.
 struct QuadColour {
-    V even; // bytes 0 and 2, one per 16-bit word
-    V odd;  // byte 1 in the low word
+    V even;   // bytes 0 and 2, one per 16-bit word
+    V odd;    // byte 1 in the low word
+    V opaque; // the colour at alpha 255
 };
 
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE QuadColour QuadColourOf(uint32_t colour) {
-    return QuadColour{Set32(V(), colour & kEvenBytes), Set32(V(), (colour >> 8) & 0xFFu)};
+    return QuadColour{Set32(V(), colour & kEvenBytes), Set32(V(), (colour >> 8) & 0xFFu),
+                      Set32(V(), (colour & kColourMask) | kOpaque)};
 }
 
 // Each lane's low word in both of its words: one shuffle.
@@ -390,15 +392,12 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE V BothWords(V w) {
 }
 
 // 128 fx in both words of each lane, fx the horizontal weight of u.
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE V HorizontalWeight(V uu) {
-    return BothWords(And(Shr32<1>(uu), Set32(V(), 0xFFu << (kWeightShift - 1))));
-}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V HorizontalWeight(V uu) { return Shl16<7>(WeightWords(uu)); }
 
 // (256 - fy, fy) in the low and high word of each lane, fy the vertical
-// weight of v.
+// weight of v: |256 - fy| and |0 - fy|.
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE V VerticalWeights(V vv) {
-    const V fy = WeightOf(vv);
-    return Add32(Sub32(Set32(V(), 256u), fy), Shl32<16>(fy));
+    return Abs16(Sub16(Set32(V(), 256u), WeightWords(vv)));
 }
 
 // The alpha of each lane's one-colour sample, in 0..255: the lerps along
@@ -428,14 +427,14 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void BlendQuadSamples(uint32_t* dest, V alpha, 
         d = LoadU(V(), dest);
     }
     const V opaque = Eq32(alpha, Set32(V(), 0xFFu));
-    const V weight = BothWords(Sub32(alpha, opaque));
-    // Modulo 2^16: bits 8-15 of the product are the floor of its 256th
-    // modulo 256, and d plus that, modulo 256, is the result.
+    // 128 a, below 2^15 (LerpDown); an opaque sample is the colour itself,
+    // chosen at the end.
+    const V weight = BothWords(Shl32<7>(alpha));
     const V dEven = And(d, evenMask);
-    const V dOdd = Shr16<8>(d);
-    const V e = And(Add16(dEven, Shr16<8>(Mul16(Sub16(c.even, dEven), weight))), evenMask);
-    const V o = Shl16<8>(Add16(dOdd, Shr16<8>(Mul16(Sub16(c.odd, dOdd), weight))));
-    const V out = Or(Or(e, And(o, Set32(V(), kByte1))), And(opaque, Set32(V(), kOpaque)));
+    const V dOdd = And(Shr32<8>(d), Set32(V(), 0xFFu));
+    const V e = LerpDown(dEven, c.even, weight);
+    const V o = LerpDown(dOdd, c.odd, weight);
+    const V out = Select(opaque, c.opaque, Or(e, Shl32<8>(o)));
     const V result = Select(draw, out, d);
     if constexpr (kSpan == Span::kMasked) {
         MaskStore(dest, lanes, result);
