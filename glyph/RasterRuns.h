@@ -42,10 +42,10 @@ constexpr uint32_t kMaxScratchExtent = 32768u;
 // draws the same pixels from the scratch image alone. A load of a row's
 // quads may run on into the next row's, never past the plane's last word.
 struct ScratchView {
-    const uint8_t* pixels; // pixel (0, 0)
-    ptrdiff_t pitch;       // bytes from one row to the next
-    uint32_t uMax;         // last column * kFixedOne - 1
-    uint32_t vMax;         // last row * kFixedOne - 1
+    const uint8_t* pixels;          // pixel (0, 0)
+    ptrdiff_t pitch;                // bytes from one row to the next
+    uint32_t uMax;                  // last column * kFixedOne - 1
+    uint32_t vMax;                  // last row * kFixedOne - 1
     const uint8_t* quads = nullptr; // null: no plane
     ptrdiff_t quadPitch = 0;        // bytes
     uint32_t colour = 0;            // the colour bits of every scratch pixel
@@ -187,6 +187,7 @@ public:
         Split(step, &stepQ, &stepR);
     }
     int64_t Value() const { return q; }
+    int64_t Remainder() const { return r; }
     TEXTFX_RASTER_INLINE void Step() {
         q += stepQ;
         r += stepR;
@@ -213,7 +214,9 @@ private:
 // One coordinate of the mapping along the rows of an area: c + k * d at
 // pixel k of the current row, c moving by delta from row to row. Keeps the
 // k for which 0 <= c + k * d <= limit, as FindInsideRun derives them, with
-// exact integer steps instead of divisions.
+// exact integer steps instead of divisions. Only floor(c / |d|) is
+// stepped: with c = q |d| + r and limit = Q |d| + R (both remainders in
+// [0, |d|)), floor((limit - c) / |d|) is Q - q, less one where r > R.
 class AxisRuns {
 public:
     AxisRuns() = default;
@@ -221,35 +224,39 @@ public:
         : c(c0), d(d0), step(delta), limit(limit0) {
         if (d != 0) {
             const int64_t m = d > 0 ? d : -d;
-            low = FloorStepper(c, step, m);           // floor(c / |d|)
-            high = FloorStepper(limit - c, -step, m); // floor((limit - c) / |d|)
+            low = FloorStepper(c, step, m); // floor(c / |d|)
+            limitQ = limit / m;             // limit >= 0
+            limitR = limit % m;
         }
     }
     // [lo, hi] of the current row, unclamped (lo > hi: none).
     TEXTFX_RASTER_INLINE void Bounds(int64_t count, int64_t* lo, int64_t* hi) const {
+        const int64_t below = low.Value(); // floor(c / |d|)
+        const int64_t above =
+            limitQ - below - (low.Remainder() > limitR ? 1 : 0); // floor((limit - c) / |d|)
         if (d == 0) {
             const bool all = c >= 0 && c <= limit;
             *lo = all ? 0 : count;
             *hi = all ? count - 1 : -1;
         } else if (d > 0) {
-            *lo = -low.Value();
-            *hi = high.Value();
+            *lo = -below;
+            *hi = above;
         } else {
-            *lo = -high.Value();
-            *hi = low.Value();
+            *lo = -above;
+            *hi = below;
         }
     }
     TEXTFX_RASTER_INLINE void Step() {
         c += step;
         if (d != 0) {
             low.Step();
-            high.Step();
         }
     }
 
 private:
     int64_t c = 0, d = 0, step = 0, limit = 0;
-    FloorStepper low, high;
+    int64_t limitQ = 0, limitR = 0;
+    FloorStepper low;
 };
 
 } // namespace detail
