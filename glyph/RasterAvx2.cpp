@@ -250,6 +250,122 @@ struct LevelRun {
     }
 };
 
+// Turned glyphs whose area is at most kNarrowArea pixels wide, as glyphs
+// of text shrunk or seen edge on: every register of every area row is
+// drawn, each lane where its point is inside, instead of each row's run
+// being solved, with its tail or window: for a run of a register or two
+// that set-up costs more than the registers it spares. Only where no
+// coordinate wraps anywhere in the area (AreaStaysInInt32), so that the
+// lanes inside are exactly the row's run. Outside lanes sample their
+// point clamped into the image, a read like any other, and keep their
+// pixels.
+constexpr int32_t kNarrowArea = 32;
+
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool NarrowTurned(const GlyphRows& job) {
+    return job.width <= kNarrowArea && AreaStaysInInt32(job);
+}
+
+// The lanes of wanted whose points (uu, vv) are inside the image, and
+// every point clamped into it (*cu, *cv): the same point where inside.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V InsideLanes(V uu, V vv, V uMax, V vMax, V wanted, V* cu, V* cv) {
+    *cu = MinU32(uu, uMax);
+    *cv = MinU32(vv, vMax);
+    return And(wanted, And(Eq32(*cu, uu), Eq32(*cv, vv)));
+}
+
+// draw.template Register<kSpan>(dest, uu, vv, inside) samples and blends
+// one register of points, all inside the image, in the lanes of inside.
+template <typename Draw>
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void
+DrawNarrowTurnedRows(const GlyphRows& job, const ScratchView& src, const Draw& draw) {
+    PrefetchScratch(src);
+    PrefetchArea(job);
+    ImageSweep sweep(job, src);
+    const uint32_t du = job.a;
+    const uint32_t dv = 0u - job.b;
+    const int32_t width = job.width;
+    const V uMax = Set32(V(), src.uMax);
+    const V vMax = Set32(V(), src.vMax);
+    const V all = Set32(V(), 0xFFFFFFFFu);
+    // The area's last partial register: its last eight pixels, the lanes
+    // drawn already left out, or in an area narrower than eight its first
+    // lanes, masked.
+    const int32_t whole = width / 8 * 8;
+    const int32_t last = width < 8 ? 0 : width - 8;
+    const V lastLanes = width < 8 ? FirstLanes(V(), width)
+                                  : Gt32(Lanes(V(), static_cast<uint32_t>(last), 1u),
+                                         Set32(V(), static_cast<uint32_t>(whole - 1)));
+    const V lastU = Set32(V(), static_cast<uint32_t>(last) * du);
+    const V lastV = Set32(V(), static_cast<uint32_t>(last) * dv);
+    const V stepU = Set32(V(), 8u * du);
+    const V stepV = Set32(V(), 8u * dv);
+    const V downU = Set32(V(), job.b);
+    const V downV = Set32(V(), job.a);
+    V rowU = Lanes(V(), job.u, du);
+    V rowV = Lanes(V(), job.v, dv);
+    uint8_t* row = reinterpret_cast<uint8_t*>(job.dest);
+    const InsideRun area{0, width};
+    for (int32_t y = 0; y < job.height; ++y, row += job.destPitch) {
+        sweep.Next();
+        PrefetchRun(job, y, row, area);
+        uint32_t* const dest = reinterpret_cast<uint32_t*>(row);
+        V uu = rowU;
+        V vv = rowV;
+        V cu, cv;
+        for (int32_t x = 0; x < whole; x += 8) {
+            const V inside = InsideLanes(uu, vv, uMax, vMax, all, &cu, &cv);
+            if (!None(inside)) {
+                draw.template Register<Span::kWithin>(dest + x, cu, cv, inside);
+            }
+            uu = Add32(uu, stepU);
+            vv = Add32(vv, stepV);
+        }
+        if (whole < width) {
+            const V inside = InsideLanes(Add32(rowU, lastU), Add32(rowV, lastV), uMax, vMax,
+                                         lastLanes, &cu, &cv);
+            if (!None(inside)) {
+                if (width < 8) {
+                    draw.template Register<Span::kMasked>(dest, cu, cv, inside);
+                } else {
+                    draw.template Register<Span::kWithin>(dest + last, cu, cv, inside);
+                }
+            }
+        }
+        rowU = Add32(rowU, downU);
+        rowV = Add32(rowV, downV);
+    }
+}
+
+// One register of a turned glyph's points from its scratch image.
+struct TurnedPixels {
+    const ScratchView& src;
+    V pitchWords;
+    template <Span kSpan>
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Register(uint32_t* dest, V uu, V vv, V lanes) const {
+        const Quad<V> q = GatherQuad(src.pixels, src.pitch, PixelOffsets(uu, vv, pitchWords));
+        SampleBlend<V, kSpan, false>(dest, q, WeightWords(uu), WeightWords(vv), lanes);
+    }
+};
+
+// The rows of a turned glyph from its scratch image, out of line as
+// DrawTurnedQuadRows is.
+__attribute__((noinline)) TEXTFX_AVX2 void DrawTurnedRows(const GlyphRows& job,
+                                                          const ScratchView& src) {
+    const V pitchWords = PitchWords<V>(src.pitch);
+    if (NarrowTurned(job)) {
+        DrawNarrowTurnedRows(job, src, TurnedPixels{src, pitchWords});
+        return;
+    }
+    const uint32_t lastColumn = (src.uMax + 1u) >> kFixedShift;
+    AreaRows rows(job, src);
+    ImageSweep sweep(job, src);
+    while (rows.Next()) {
+        sweep.Next();
+        DrawRun<false>(rows.Dest(), rows.Count(), rows.Before(), rows.After(), rows.U(), rows.V(),
+                       rows.Du(), rows.Dv(), src.pixels, src.pitch, lastColumn, pitchWords);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Glyphs of one colour, sampled from their plane of alpha quads
 // (FillQuadsReference): one word per point instead of four pixels, the
@@ -258,12 +374,14 @@ struct LevelRun {
 
 // The glyph's colour, split as the blend takes it.
 struct QuadColour {
-    V even; // bytes 0 and 2, one per 16-bit word
-    V odd;  // byte 1 in the low word
+    V even;   // bytes 0 and 2, one per 16-bit word
+    V odd;    // byte 1 in the low word
+    V opaque; // the colour at alpha 255
 };
 
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE QuadColour QuadColourOf(uint32_t colour) {
-    return QuadColour{Set32(V(), colour & kEvenBytes), Set32(V(), (colour >> 8) & 0xFFu)};
+    return QuadColour{Set32(V(), colour & kEvenBytes), Set32(V(), (colour >> 8) & 0xFFu),
+                      Set32(V(), (colour & kColourMask) | kOpaque)};
 }
 
 // Each lane's low word in both of its words: one shuffle.
@@ -274,15 +392,12 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE V BothWords(V w) {
 }
 
 // 128 fx in both words of each lane, fx the horizontal weight of u.
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE V HorizontalWeight(V uu) {
-    return BothWords(And(Shr32<1>(uu), Set32(V(), 0xFFu << (kWeightShift - 1))));
-}
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V HorizontalWeight(V uu) { return Shl16<7>(WeightWords(uu)); }
 
 // (256 - fy, fy) in the low and high word of each lane, fy the vertical
-// weight of v.
+// weight of v: |256 - fy| and |0 - fy|.
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE V VerticalWeights(V vv) {
-    const V fy = WeightOf(vv);
-    return Add32(Sub32(Set32(V(), 256u), fy), Shl32<16>(fy));
+    return Abs16(Sub16(Set32(V(), 256u), WeightWords(vv)));
 }
 
 // The alpha of each lane's one-colour sample, in 0..255: the lerps along
@@ -312,14 +427,14 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void BlendQuadSamples(uint32_t* dest, V alpha, 
         d = LoadU(V(), dest);
     }
     const V opaque = Eq32(alpha, Set32(V(), 0xFFu));
-    const V weight = BothWords(Sub32(alpha, opaque));
-    // Modulo 2^16: bits 8-15 of the product are the floor of its 256th
-    // modulo 256, and d plus that, modulo 256, is the result.
+    // 128 a, below 2^15 (LerpDown); an opaque sample is the colour itself,
+    // chosen at the end.
+    const V weight = BothWords(Shl32<7>(alpha));
     const V dEven = And(d, evenMask);
-    const V dOdd = Shr16<8>(d);
-    const V e = And(Add16(dEven, Shr16<8>(Mul16(Sub16(c.even, dEven), weight))), evenMask);
-    const V o = Shl16<8>(Add16(dOdd, Shr16<8>(Mul16(Sub16(c.odd, dOdd), weight))));
-    const V out = Or(Or(e, And(o, Set32(V(), kByte1))), And(opaque, Set32(V(), kOpaque)));
+    const V dOdd = And(Shr32<8>(d), Set32(V(), 0xFFu));
+    const V e = LerpDown(dEven, c.even, weight);
+    const V o = LerpDown(dOdd, c.odd, weight);
+    const V out = Select(opaque, c.opaque, Or(e, Shl32<8>(o)));
     const V result = Select(draw, out, d);
     if constexpr (kSpan == Span::kMasked) {
         MaskStore(dest, lanes, result);
@@ -607,6 +722,18 @@ struct QuadTranslatedRun {
     const QuadColour& colour;
 };
 
+// One register of a turned glyph's points from its plane.
+struct TurnedQuads {
+    const ScratchView& plane;
+    V pitchWords;
+    const QuadColour& colour;
+    template <Span kSpan>
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Register(uint32_t* dest, V uu, V vv, V lanes) const {
+        QuadSampleBlend<kSpan>(dest, GatherQuadsAt(plane.pixels, uu, vv, pitchWords),
+                               HorizontalWeight(uu), VerticalWeights(vv), lanes, colour);
+    }
+};
+
 // Every row of a glyph drawn from its plane of quads (plane: the view of
 // the scratch image with the plane's words and pitch).
 // The rows of a turned glyph from its plane: a function of their own, so
@@ -614,6 +741,10 @@ struct QuadTranslatedRun {
 __attribute__((noinline)) TEXTFX_AVX2 void
 DrawTurnedQuadRows(const GlyphRows& job, const ScratchView& plane, const QuadColour& c) {
     const V pitchWords = PitchWords<V>(plane.pitch);
+    if (NarrowTurned(job)) {
+        DrawNarrowTurnedRows(job, plane, TurnedQuads{plane, pitchWords, c});
+        return;
+    }
     const uint32_t lastColumn = (plane.uMax + 1u) >> kFixedShift;
     AreaRows rows(job, plane);
     ImageSweep sweep(job, plane);
@@ -716,13 +847,7 @@ TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
                          TranslatedRun<V>(job.u, job.v, src.pitch));
         return;
     }
-    AreaRows rows(job, src);
-    ImageSweep sweep(job, src);
-    while (rows.Next()) {
-        sweep.Next();
-        DrawRun<false>(rows.Dest(), rows.Count(), rows.Before(), rows.After(), rows.U(), rows.V(),
-                       rows.Du(), rows.Dv(), src.pixels, src.pitch, lastColumn, pitchWords);
-    }
+    DrawTurnedRows(job, src);
 }
 
 TEXTFX_AVX2 void FillScratch(const ScratchFill& job) { FillScratchLanes<V>(job); }

@@ -42,10 +42,10 @@ constexpr uint32_t kMaxScratchExtent = 32768u;
 // draws the same pixels from the scratch image alone. A load of a row's
 // quads may run on into the next row's, never past the plane's last word.
 struct ScratchView {
-    const uint8_t* pixels; // pixel (0, 0)
-    ptrdiff_t pitch;       // bytes from one row to the next
-    uint32_t uMax;         // last column * kFixedOne - 1
-    uint32_t vMax;         // last row * kFixedOne - 1
+    const uint8_t* pixels;          // pixel (0, 0)
+    ptrdiff_t pitch;                // bytes from one row to the next
+    uint32_t uMax;                  // last column * kFixedOne - 1
+    uint32_t vMax;                  // last row * kFixedOne - 1
     const uint8_t* quads = nullptr; // null: no plane
     ptrdiff_t quadPitch = 0;        // bytes
     uint32_t colour = 0;            // the colour bits of every scratch pixel
@@ -187,6 +187,7 @@ public:
         Split(step, &stepQ, &stepR);
     }
     int64_t Value() const { return q; }
+    int64_t Remainder() const { return r; }
     TEXTFX_RASTER_INLINE void Step() {
         q += stepQ;
         r += stepR;
@@ -213,7 +214,9 @@ private:
 // One coordinate of the mapping along the rows of an area: c + k * d at
 // pixel k of the current row, c moving by delta from row to row. Keeps the
 // k for which 0 <= c + k * d <= limit, as FindInsideRun derives them, with
-// exact integer steps instead of divisions.
+// exact integer steps instead of divisions. Only floor(c / |d|) is
+// stepped: with c = q |d| + r and limit = Q |d| + R (both remainders in
+// [0, |d|)), floor((limit - c) / |d|) is Q - q, less one where r > R.
 class AxisRuns {
 public:
     AxisRuns() = default;
@@ -221,38 +224,72 @@ public:
         : c(c0), d(d0), step(delta), limit(limit0) {
         if (d != 0) {
             const int64_t m = d > 0 ? d : -d;
-            low = FloorStepper(c, step, m);           // floor(c / |d|)
-            high = FloorStepper(limit - c, -step, m); // floor((limit - c) / |d|)
+            low = FloorStepper(c, step, m); // floor(c / |d|)
+            limitQ = limit / m;             // limit >= 0
+            limitR = limit % m;
         }
     }
     // [lo, hi] of the current row, unclamped (lo > hi: none).
     TEXTFX_RASTER_INLINE void Bounds(int64_t count, int64_t* lo, int64_t* hi) const {
+        const int64_t below = low.Value(); // floor(c / |d|)
+        const int64_t above =
+            limitQ - below - (low.Remainder() > limitR ? 1 : 0); // floor((limit - c) / |d|)
         if (d == 0) {
             const bool all = c >= 0 && c <= limit;
             *lo = all ? 0 : count;
             *hi = all ? count - 1 : -1;
         } else if (d > 0) {
-            *lo = -low.Value();
-            *hi = high.Value();
+            *lo = -below;
+            *hi = above;
         } else {
-            *lo = -high.Value();
-            *hi = low.Value();
+            *lo = -above;
+            *hi = below;
         }
     }
     TEXTFX_RASTER_INLINE void Step() {
         c += step;
         if (d != 0) {
             low.Step();
-            high.Step();
         }
     }
 
 private:
     int64_t c = 0, d = 0, step = 0, limit = 0;
-    FloorStepper low, high;
+    int64_t limitQ = 0, limitR = 0;
+    FloorStepper low;
 };
 
 } // namespace detail
+
+// The area's mapping with its coordinates and steps read as signed.
+struct SignedMapping {
+    TEXTFX_RASTER_INLINE explicit SignedMapping(const GlyphRows& job)
+        : u(static_cast<int32_t>(job.u)), v(static_cast<int32_t>(job.v)),
+          du(static_cast<int32_t>(job.a)), dv(static_cast<int32_t>(0u - job.b)),
+          rowU(static_cast<int32_t>(job.b)), rowV(static_cast<int32_t>(job.a)) {}
+    int64_t u, v;       // at the area's first pixel
+    int64_t du, dv;     // along a row
+    int64_t rowU, rowV; // from row to row
+};
+
+// Whether no coordinate of the area's mapping, read as signed, leaves the
+// 32-bit range anywhere in it: then each row's inside points are one run,
+// the points where both coordinates lie in their intervals.
+TEXTFX_RASTER_INLINE bool AreaStaysInInt32(const GlyphRows& job) {
+    const SignedMapping m(job);
+    const int64_t w = job.width - 1;
+    const int64_t h = job.height - 1;
+    // Affine in (x, y): extremes at the corners.
+    bool exact = true;
+    for (int corner = 0; corner < 4; ++corner) {
+        const int64_t x = (corner & 1) != 0 ? w : 0;
+        const int64_t y = (corner & 2) != 0 ? h : 0;
+        const int64_t eu = m.u + x * m.du + y * m.rowU;
+        const int64_t ev = m.v + x * m.dv + y * m.rowV;
+        exact = exact && eu >= INT32_MIN && eu <= INT32_MAX && ev >= INT32_MIN && ev <= INT32_MAX;
+    }
+    return exact;
+}
 
 // The inside runs of the rows of one area, row after row: the same runs as
 // FindInsideRun, computed incrementally. Usable only when no coordinate
@@ -261,28 +298,11 @@ private:
 class InsideRuns {
 public:
     TEXTFX_RASTER_INLINE InsideRuns(const GlyphRows& job, uint32_t uMax, uint32_t vMax)
-        : count(job.width) {
-        const int64_t cu = static_cast<int32_t>(job.u);
-        const int64_t cv = static_cast<int32_t>(job.v);
-        const int64_t du = static_cast<int32_t>(job.a);
-        const int64_t dv = static_cast<int32_t>(0u - job.b);
-        const int64_t rowU = static_cast<int32_t>(job.b);
-        const int64_t rowV = static_cast<int32_t>(job.a);
-        const int64_t w = job.width - 1;
-        const int64_t h = job.height - 1;
-        // Affine in (x, y): extremes at the corners.
-        exact = true;
-        for (int corner = 0; corner < 4; ++corner) {
-            const int64_t x = (corner & 1) != 0 ? w : 0;
-            const int64_t y = (corner & 2) != 0 ? h : 0;
-            const int64_t eu = cu + x * du + y * rowU;
-            const int64_t ev = cv + x * dv + y * rowV;
-            exact =
-                exact && eu >= INT32_MIN && eu <= INT32_MAX && ev >= INT32_MIN && ev <= INT32_MAX;
-        }
+        : count(job.width), exact(AreaStaysInInt32(job)) {
         if (exact) {
-            u = detail::AxisRuns(cu, du, rowU, uMax);
-            v = detail::AxisRuns(cv, dv, rowV, vMax);
+            const SignedMapping m(job);
+            u = detail::AxisRuns(m.u, m.du, m.rowU, uMax);
+            v = detail::AxisRuns(m.v, m.dv, m.rowV, vMax);
         }
     }
     bool Exact() const { return exact; }
@@ -305,7 +325,7 @@ public:
 
 private:
     int64_t count;
-    bool exact = false;
+    bool exact;
     detail::AxisRuns u, v;
 };
 

@@ -1446,7 +1446,6 @@ TEST(RasterKernelEquivalence, WideLevelOneColourRowsMatchTheReference) {
     }
 }
 
-
 // Level glyphs of many colours over destinations of any alpha, which the
 // pairs of rows keep where no neighbourhood is visible and clear where one
 // blends: translated and scaled, shaded throughout, from top to bottom
@@ -1502,6 +1501,88 @@ TEST(RasterKernelEquivalence, ManyColourLevelRowsKeepTheDestinationAlpha) {
             }
             EXPECT_GT(drawn, 30L * kind.cases) << kind.name << ", " << shading.name;
             EXPECT_GT(overPartial, 10L * kind.cases) << kind.name << ", " << shading.name;
+        }
+    }
+}
+
+// Glyphs of text shrunk far, as lines of text marching in leave them, or
+// seen nearly edge on: turned areas from one pixel to a few registers
+// wide, every width in turn, each a strip anywhere across the glyph's
+// turned bounds (so clipped on either side, or empty), of one colour with
+// and without an opacity below one (drawn from the plane) and of any
+// colours; now and then with both steps just past half the coordinate
+// range, so that the coordinates wrap at every pixel and a row's points
+// come inside at every other one: only the first of those runs is drawn.
+TEST(RasterKernelEquivalence, NarrowTurnedGlyphRowsMatchTheReference) {
+    constexpr int kCases = 2400;
+    constexpr int kWidths = 40;
+    const std::vector<const KernelSet*> sets = Sets();
+    bool planar = false;
+    for (const KernelSet* set : sets) {
+        planar = planar || set->fillQuads != nullptr;
+    }
+    int first, last;
+    CaseRange(kCases, &first, &last);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    long drawn = 0, fromPlanes = 0, oneColour = 0;
+    int wrapping = 0, drawnStrips = 0;
+    for (int n = first; n <= last; ++n) {
+        std::mt19937 rng(0x4E415257u + static_cast<uint32_t>(n));
+        RowsCase c = RandomRowsCase(rng);
+        const bool wraps = n % 16 == 15;
+        wrapping += wraps;
+        const double scale = 0.1 + 0.9 * unit(rng);
+        const double theta = 6.283185307179586 * unit(rng);
+        c.a = static_cast<uint32_t>(static_cast<int32_t>(65536.0 * trig::Cos(theta) / scale));
+        c.b = static_cast<uint32_t>(static_cast<int32_t>(65536.0 * trig::Sin(theta) / scale));
+        if (wraps) {
+            // Half the range and up to half a pixel either way.
+            c.a = 0x80000000u + rng() % 65536u - 32768u;
+            c.b = 0x80000000u + rng() % 65536u - 32768u;
+        }
+        const double w = c.scratch.width;
+        const double h = c.scratch.height;
+        const int32_t side =
+            wraps ? 30 : static_cast<int32_t>(scale * std::sqrt(w * w + h * h)) + 3;
+        c.areaWidth = 1 + n % kWidths;
+        c.areaHeight = side;
+        // The strip's place across the whole area, from a little left of it
+        // to a little right, the whole area's centre on the glyph's.
+        const int32_t left =
+            static_cast<int32_t>(rng() % static_cast<uint32_t>(side + 8)) - 4 - c.areaWidth / 2;
+        // (A wrapping mapping starts at the centre.)
+        const uint32_t cx = wraps ? 0u : static_cast<uint32_t>(side / 2 - left);
+        const uint32_t cy = wraps ? 0u : static_cast<uint32_t>(side / 2);
+        c.u = (c.scratch.width << 15) + (rng() & 0xFFFFu) - c.a * cx - c.b * cy;
+        c.v = (c.scratch.height << 15) + (rng() & 0xFFFFu) + c.b * cx - c.a * cy;
+        c.destPitchPixels = static_cast<uint32_t>(c.areaWidth + 2 * kGuard) + rng() % 5u;
+        c.dest.assign(static_cast<size_t>(c.areaHeight + 2 * kGuard) * c.destPitchPixels, 0u);
+        for (uint32_t& p : c.dest) {
+            p = rng() % 2 == 0 ? rng() : (rng() | 0xFF000000u);
+        }
+        if (n % 3 != 2) {
+            const uint32_t colour = rng() & 0x00FFFFFFu;
+            MakeOneColour(&c.scratch, colour, n % 2 == 0 ? 256u : rng() % 257u);
+            ++oneColour;
+        }
+        std::vector<uint32_t> want;
+        const long changed = DrawWithEverySet(c, sets, n, &want, &fromPlanes);
+        if (HasFailure()) {
+            ADD_FAILURE() << "case " << n << (wraps ? ", wrapping" : "");
+            return;
+        }
+        drawn += changed;
+        drawnStrips += changed > 0;
+    }
+    if (!Rerunning()) {
+        EXPECT_GT(wrapping, kCases / 20);
+        // Most strips cross the glyph and draw.
+        EXPECT_GT(drawnStrips, kCases / 2);
+        EXPECT_GT(drawn, 20L * kCases);
+        if (planar) {
+            // Every glyph made one colour drew from its plane too (and
+            // any of the others that happens to be of one colour).
+            EXPECT_GE(fromPlanes, oneColour);
         }
     }
 }

@@ -106,6 +106,8 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i MulHi16(__m256i a, __m256i b) {
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i MulHiRound16(__m256i a, __m256i b) {
     return _mm256_mulhrs_epi16(a, b);
 }
+// The magnitude of each signed word (AVX2 only; SSE2 has no such instruction).
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Abs16(__m256i a) { return _mm256_abs_epi16(a); }
 // Each lane's high word in both of its words (AVX2 only: one byte shuffle).
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i HighWords(__m256i a) {
     return _mm256_shuffle_epi8(a, _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15,
