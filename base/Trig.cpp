@@ -317,6 +317,50 @@ double Cos(double x) {
     }
 }
 
+void CosSin(double x, double* c, double* s) {
+    // The steps of Cos and Sin above, sharing the reduction both make of |x|.
+    double ax = std::fabs(x);
+    if (ax <= kPiOver4) {
+        if (ax < kTiny) {
+            *c = 1.0;
+            *s = x;
+            return;
+        }
+        *c = KernelCos(ax, 0.0);
+        *s = KernelSin(x, 0.0);
+        return;
+    }
+    if (!(ax <= 1.7976931348623157e308)) {
+        *c = x - x;
+        *s = x - x;
+        return;
+    }
+    DoubleDouble r;
+    int n = Reduce(ax, r) & 3;
+    const double kc = KernelCos(r.hi, r.lo);
+    const double ks = KernelSin(r.hi, r.lo);
+    double sv = 0.0;
+    switch (n) {
+    case 0:
+        *c = kc;
+        sv = ks;
+        break;
+    case 1:
+        *c = -ks;
+        sv = kc;
+        break;
+    case 2:
+        *c = -kc;
+        sv = -ks;
+        break;
+    default:
+        *c = ks;
+        sv = -kc;
+        break;
+    }
+    *s = x < 0.0 ? -sv : sv;
+}
+
 double Atan2(double y, double x) {
     if (!(x == x) || !(y == y)) {
         return x + y;

@@ -247,8 +247,7 @@ void CDImage::RotationCosSin(double* c, double* s) const {
     const uint32_t key = Bits(rotation);
     if (!trigValid || key != trigRotation) {
         const double theta = rotation;
-        cosRotation = trig::Cos(theta);
-        sinRotation = trig::Sin(theta);
+        trig::CosSin(theta, &cosRotation, &sinRotation);
         trigRotation = key;
         trigValid = true;
     }
