@@ -286,14 +286,9 @@ double CDImage::StepReciprocal(int32_t a, int32_t b) const {
     return stepReciprocal;
 }
 
-CDImage::ShapeKey CDImage::KeyOf(const CSpoolGrid& img) const {
-    ShapeKey key;
+const CDImage::Shape& CDImage::NewShape(const CSpoolGrid& img) const {
     int i = 0;
-    VisitShapeInputs(img, [&](uint32_t word) { key.word[i++] = word; });
-    return key;
-}
-
-const CDImage::Shape& CDImage::NewShape(const CSpoolGrid& img, const ShapeKey& key) const {
+    VisitShapeInputs(img, [&](uint32_t word) { shapeKey.word[i++] = word; });
     const int64_t w1 = Extent(img.width) - 1;
     const int64_t h1 = Extent(img.height) - 1;
     const float fw1 = static_cast<float>(w1);
@@ -351,7 +346,6 @@ const CDImage::Shape& CDImage::NewShape(const CSpoolGrid& img, const ShapeKey& k
         }
     }
     shape = Shape{kc * dax - ks * day, ks * dax + kc * day, minX, minY, maxX, maxY};
-    shapeKey = key;
     shapeValid = true;
     return shape;
 }

@@ -382,11 +382,6 @@ CiRect InArea(const CiRect& r, const CiRect& area) {
                   clip(static_cast<int64_t>(r.right) - area.left, 0, w));
 }
 
-bool IsFinite(const CfRect& r) {
-    return std::isfinite(r.top) && std::isfinite(r.left) && std::isfinite(r.bottom) &&
-           std::isfinite(r.right);
-}
-
 } // namespace
 
 int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid) {
@@ -523,16 +518,6 @@ void CDImage::CopyWithOpacity(const CNavigator& glyph, const CNavigator& scratch
 
 CiRect CDImage::DrawArea(const CSpoolGrid& destGrid) const {
     return DrawAreaOf(TransformedBounds(), destGrid);
-}
-
-CiRect CDImage::DrawAreaOf(const CfRect& r, const CSpoolGrid& destGrid) {
-    if (!IsFinite(r)) {
-        return CiRect();
-    }
-    return CiRect(std::max(TruncSaturate(r.top - 1.0f), 0),
-                  std::max(TruncSaturate(r.left - 1.0f), 0),
-                  std::min(TruncSaturate(r.bottom + 1.0f), ClampToInt32(destGrid.height)),
-                  std::min(TruncSaturate(r.right + 1.0f), ClampToInt32(destGrid.width)));
 }
 
 void CDImage::PrefetchForDraw() const {
