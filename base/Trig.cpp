@@ -114,7 +114,9 @@ double KernelCos(double x, double y) {
 
 // ax in (pi/4, kShortReductionLimit): ax = n*pi/2 + r, r returned as hi + lo.
 int ReduceShort(double ax, DoubleDouble& r) {
-    double fn = std::floor(ax * kTwoOverPi + 0.5);
+    // The sum lies in 1..2^20 + 1/2, where truncation is the floor and
+    // needs no rounding sequence (SSE2 has no floor instruction).
+    double fn = static_cast<double>(static_cast<int32_t>(ax * kTwoOverPi + 0.5));
     // Exact: fn*Part1 is representable and within a factor 2 of ax.
     double head = ax - fn * kPio2Part1;
     DoubleDouble s = TwoSum(head, -(fn * kPio2Part2));
