@@ -57,6 +57,12 @@ int64_t Extent(uint32_t size) { return static_cast<int64_t>(size); }
 // TruncateInRange gives the truncated value and true, or the result for a
 // value outside the range and false.
 bool TruncateInRange(float v, int32_t* out) {
+    // The common case first: the bounds of a glyph on or near the
+    // destination.
+    if (v > -2147483648.0f && v < 2147483648.0f) {
+        *out = static_cast<int32_t>(v);
+        return true;
+    }
     if (!(v == v)) {
         *out = 0;
         return false;
