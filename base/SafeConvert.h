@@ -8,17 +8,17 @@
 
 // Truncation toward zero; a non-number gives 0, values beyond the 32-bit
 // range give its nearest end.
+// The values that truncate into the range are tested first: every glyph
+// converts several bounds a frame, nearly all of them in range, and the
+// other cases cost only the comparisons that find them.
 inline int32_t TruncSaturate(double v) {
+    if (v > -2147483649.0 && v < 2147483648.0) {
+        return static_cast<int32_t>(v);
+    }
     if (!(v == v)) {
         return 0;
     }
-    if (v >= 2147483647.0) {
-        return INT32_MAX;
-    }
-    if (v <= -2147483648.0) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(v);
+    return v > 0.0 ? INT32_MAX : INT32_MIN;
 }
 
 // True when v is a number that truncates to a 32-bit integer without

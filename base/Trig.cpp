@@ -114,7 +114,9 @@ double KernelCos(double x, double y) {
 
 // ax in (pi/4, kShortReductionLimit): ax = n*pi/2 + r, r returned as hi + lo.
 int ReduceShort(double ax, DoubleDouble& r) {
-    double fn = std::floor(ax * kTwoOverPi + 0.5);
+    // The sum lies in 1..2^20 + 1/2, where truncation is the floor and
+    // needs no rounding sequence (SSE2 has no floor instruction).
+    double fn = static_cast<double>(static_cast<int32_t>(ax * kTwoOverPi + 0.5));
     // Exact: fn*Part1 is representable and within a factor 2 of ax.
     double head = ax - fn * kPio2Part1;
     DoubleDouble s = TwoSum(head, -(fn * kPio2Part2));
@@ -315,6 +317,50 @@ double Cos(double x) {
     default:
         return KernelSin(r.hi, r.lo);
     }
+}
+
+void CosSin(double x, double* c, double* s) {
+    // The steps of Cos and Sin above, sharing the reduction both make of |x|.
+    double ax = std::fabs(x);
+    if (ax <= kPiOver4) {
+        if (ax < kTiny) {
+            *c = 1.0;
+            *s = x;
+            return;
+        }
+        *c = KernelCos(ax, 0.0);
+        *s = KernelSin(x, 0.0);
+        return;
+    }
+    if (!(ax <= 1.7976931348623157e308)) {
+        *c = x - x;
+        *s = x - x;
+        return;
+    }
+    DoubleDouble r;
+    int n = Reduce(ax, r) & 3;
+    const double kc = KernelCos(r.hi, r.lo);
+    const double ks = KernelSin(r.hi, r.lo);
+    double sv = 0.0;
+    switch (n) {
+    case 0:
+        *c = kc;
+        sv = ks;
+        break;
+    case 1:
+        *c = -ks;
+        sv = kc;
+        break;
+    case 2:
+        *c = -kc;
+        sv = -ks;
+        break;
+    default:
+        *c = ks;
+        sv = -kc;
+        break;
+    }
+    *s = x < 0.0 ? -sv : sv;
 }
 
 double Atan2(double y, double x) {

@@ -25,12 +25,22 @@
 // rows can write there (CDImage::OutsideWatch); a draw that never says so
 // changed none of them. Strips too large to keep are taken as changed
 // either way.
+//
+// The kept pixels live in a store the caller owns and reuses from glyph to
+// glyph: on the stack they would make every draw's frame span several pages,
+// which some targets probe page by page on every call. A margin only reads
+// what it kept itself, so what an earlier glyph left there does not matter.
 class DrawMargin final : public CDImage::OutsideWatch {
 public:
+    // Enough for the margin of any glyph up to about a thousand pixels a side.
+    static constexpr uint32_t kMarginPixels = 2048;
+    using Store = uint32_t[kMarginPixels];
+
     // area is where the draw may write (CDImage::DrawArea); reported the
-    // rectangle derived from the bounds.
-    DrawMargin(CSpoolGrid* dest, const CiRect& area, const CiRect& reported)
-        : OutsideWatch(reported), grid(dest) {
+    // rectangle derived from the bounds; store where the margin's pixels are
+    // kept, used by no other margin while this one is alive.
+    DrawMargin(CSpoolGrid* dest, const CiRect& area, const CiRect& reported, Store& store)
+        : OutsideWatch(reported), grid(dest), pixels(store) {
         if (dest == nullptr || !dest->HasPixels() || area.IsEmpty()) {
             return;
         }
@@ -193,13 +203,10 @@ private:
         return any;
     }
 
-    // Enough for the margin of any glyph up to about a thousand pixels a side.
-    static constexpr uint32_t kMarginPixels = 2048;
-
     CSpoolGrid* grid;
+    uint32_t* pixels;
     Strip strips[4];
     int count = 0;
     uint32_t used = 0;
     bool kept = false;
-    uint32_t pixels[kMarginPixels];
 };

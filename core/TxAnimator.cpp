@@ -284,7 +284,7 @@ int32_t CTxAnimator::DrawGlyph(uint32_t index, CSpoolGrid* destGrid, DirtyRectLi
             if (area.IsEmpty()) {
                 image->Draw(1, destGrid, nullptr, &area);
             } else {
-                DrawMargin margin(destGrid, area, now);
+                DrawMargin margin(destGrid, area, now, marginPixels);
                 image->Draw(1, destGrid, &margin, &area);
                 now = margin.Cover(now);
             }

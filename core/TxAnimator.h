@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/Animator.h"
+#include "core/DrawMargin.h"
 #include "host/C2Vector.h"
 #include "host/DynTable.h"
 
@@ -117,4 +118,7 @@ private:
     void PrefetchAfter(uint32_t index) const;
 
     int32_t drawStatus = 0;
+    // Where DrawGlyph keeps the margin pixels of the glyph it draws; last, so
+    // that the fields read for every glyph stay together ahead of it.
+    DrawMargin::Store marginPixels;
 };

@@ -57,6 +57,12 @@ int64_t Extent(uint32_t size) { return static_cast<int64_t>(size); }
 // TruncateInRange gives the truncated value and true, or the result for a
 // value outside the range and false.
 bool TruncateInRange(float v, int32_t* out) {
+    // The common case first: the bounds of a glyph on or near the
+    // destination.
+    if (v > -2147483648.0f && v < 2147483648.0f) {
+        *out = static_cast<int32_t>(v);
+        return true;
+    }
     if (!(v == v)) {
         *out = 0;
         return false;
@@ -247,8 +253,7 @@ void CDImage::RotationCosSin(double* c, double* s) const {
     const uint32_t key = Bits(rotation);
     if (!trigValid || key != trigRotation) {
         const double theta = rotation;
-        cosRotation = trig::Cos(theta);
-        sinRotation = trig::Sin(theta);
+        trig::CosSin(theta, &cosRotation, &sinRotation);
         trigRotation = key;
         trigValid = true;
     }
@@ -287,14 +292,9 @@ double CDImage::StepReciprocal(int32_t a, int32_t b) const {
     return stepReciprocal;
 }
 
-CDImage::ShapeKey CDImage::KeyOf(const CSpoolGrid& img) const {
-    ShapeKey key;
+const CDImage::Shape& CDImage::NewShape(const CSpoolGrid& img) const {
     int i = 0;
-    VisitShapeInputs(img, [&](uint32_t word) { key.word[i++] = word; });
-    return key;
-}
-
-const CDImage::Shape& CDImage::NewShape(const CSpoolGrid& img, const ShapeKey& key) const {
+    VisitShapeInputs(img, [&](uint32_t word) { shapeKey.word[i++] = word; });
     const int64_t w1 = Extent(img.width) - 1;
     const int64_t h1 = Extent(img.height) - 1;
     const float fw1 = static_cast<float>(w1);
@@ -352,7 +352,6 @@ const CDImage::Shape& CDImage::NewShape(const CSpoolGrid& img, const ShapeKey& k
         }
     }
     shape = Shape{kc * dax - ks * day, ks * dax + kc * day, minX, minY, maxX, maxY};
-    shapeKey = key;
     shapeValid = true;
     return shape;
 }

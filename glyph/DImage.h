@@ -3,6 +3,8 @@
 // rasteriser that draws it into a destination grid.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -114,9 +116,11 @@ private:
     static uint32_t Bits(int32_t v) { return static_cast<uint32_t>(v); }
     // Calls visit with the bits of every input of Shape, in key order.
     template <typename Visit> void VisitShapeInputs(const CSpoolGrid& img, Visit visit) const;
-    ShapeKey KeyOf(const CSpoolGrid& img) const;
     const Shape& ShapeOf(const CSpoolGrid& img) const;
-    const Shape& NewShape(const CSpoolGrid& img, const ShapeKey& key) const;
+    // Evaluates the shape and keeps it with its key. The key is written
+    // input by input into the kept one: a key assembled on the stack and
+    // then copied in wide pieces would stall as the comparison would.
+    const Shape& NewShape(const CSpoolGrid& img) const;
     // cos and sin of `rotation`, evaluated once per angle; the bounds and the
     // inverse mapping both take them from here.
     void RotationCosSin(double* c, double* s) const;
@@ -221,7 +225,22 @@ inline const CDImage::Shape& CDImage::ShapeOf(const CSpoolGrid& img) const {
     if (shapeValid && differ == 0) {
         return shape;
     }
-    return NewShape(img, KeyOf(img));
+    return NewShape(img);
+}
+
+// Inline: the draw step asks for it once per glyph, with the bounds it has
+// just taken in registers.
+inline CiRect CDImage::DrawAreaOf(const CfRect& r, const CSpoolGrid& destGrid) {
+    if (!(std::isfinite(r.top) && std::isfinite(r.left) && std::isfinite(r.bottom) &&
+          std::isfinite(r.right))) {
+        return CiRect();
+    }
+    const int32_t height = ClampToInt32(static_cast<int64_t>(destGrid.height));
+    const int32_t width = ClampToInt32(static_cast<int64_t>(destGrid.width));
+    return CiRect(std::max(TruncSaturate(r.top - 1.0f), 0),
+                  std::max(TruncSaturate(r.left - 1.0f), 0),
+                  std::min(TruncSaturate(r.bottom + 1.0f), height),
+                  std::min(TruncSaturate(r.right + 1.0f), width));
 }
 
 inline CfRect CDImage::TransformedBounds() const {

@@ -156,22 +156,23 @@ bool Writes(const raster::GlyphRows& job, const raster::ScratchView& view, int32
 }
 
 // Whether neither coordinate of job's mapping leaves the 32-bit signed range
-// anywhere in its area (it is affine, so the corners tell).
+// anywhere in its area. It is affine, so the corners tell, and each
+// coordinate's extremes there are its start plus the extremes of its two
+// steps' terms taken apart (exact in 64 bits: steps and sizes are 32-bit).
 bool StaysInRange(const raster::GlyphRows& job) {
     const int64_t u = static_cast<int32_t>(job.u);
     const int64_t v = static_cast<int32_t>(job.v);
     const int64_t a = static_cast<int32_t>(job.a);
     const int64_t b = static_cast<int32_t>(job.b);
-    for (int corner = 0; corner < 4; ++corner) {
-        const int64_t x = (corner & 1) != 0 ? job.width - 1 : 0;
-        const int64_t y = (corner & 2) != 0 ? job.height - 1 : 0;
-        const int64_t cu = u + a * x + b * y;
-        const int64_t cv = v - b * x + a * y;
-        if (cu < INT32_MIN || cu > INT32_MAX || cv < INT32_MIN || cv > INT32_MAX) {
-            return false;
-        }
-    }
-    return true;
+    const int64_t ax = a * (job.width - 1); // along a row
+    const int64_t bx = b * (job.width - 1);
+    const int64_t ay = a * (job.height - 1); // down a column
+    const int64_t by = b * (job.height - 1);
+    const auto inRange = [](int64_t lo, int64_t hi) { return lo >= INT32_MIN && hi <= INT32_MAX; };
+    return inRange(u + std::min<int64_t>(ax, 0) + std::min<int64_t>(by, 0),
+                   u + std::max<int64_t>(ax, 0) + std::max<int64_t>(by, 0)) &&
+           inRange(v + std::min<int64_t>(-bx, 0) + std::min<int64_t>(ay, 0),
+                   v + std::max<int64_t>(-bx, 0) + std::max<int64_t>(ay, 0));
 }
 
 // The k in [0, n) for which c + k * d may lie in [0, limit], widened by a
@@ -228,23 +229,22 @@ bool OnlyInside(const raster::GlyphRows& job, const raster::ScratchView& view,
     const double b = bi;
     const double u0 = static_cast<int32_t>(job.u);
     const double v0 = static_cast<int32_t>(job.v);
-    const double us[2] = {-u0, static_cast<double>(view.uMax) - u0};
-    const double vs[2] = {-v0, static_cast<double>(view.vMax) - v0};
-    double xMin = 0.0;
-    double xMax = 0.0;
-    double yMin = 0.0;
-    double yMax = 0.0;
-    for (int corner = 0; corner < 4; ++corner) {
-        // (x, y) with u0 + a x + b y = u and v0 - b x + a y = v.
-        const double du = us[corner & 1];
-        const double dv = vs[corner >> 1];
-        const double x = (a * du - b * dv) * rdet;
-        const double y = (b * du + a * dv) * rdet;
-        xMin = corner == 0 ? x : std::min(xMin, x);
-        xMax = corner == 0 ? x : std::max(xMax, x);
-        yMin = corner == 0 ? y : std::min(yMin, y);
-        yMax = corner == 0 ? y : std::max(yMax, y);
-    }
+    // The window's corners (u, v) give the points (x, y) with
+    // u0 + a x + b y = u and v0 - b x + a y = v:
+    // x = (a du - b dv) rdet, y = (b du + a dv) rdet for du = u - u0 and
+    // dv = v - v0. The products are exact, the sum rounds once and rdet is
+    // positive, and rounding keeps order: so each extreme over the corners
+    // is that of the exact sums, the extremes of its terms taken apart.
+    const double du0 = -u0;
+    const double du1 = static_cast<double>(view.uMax) - u0;
+    const double dv0 = -v0;
+    const double dv1 = static_cast<double>(view.vMax) - v0;
+    const double au0 = a * du0, au1 = a * du1, bu0 = b * du0, bu1 = b * du1;
+    const double av0 = a * dv0, av1 = a * dv1, bv0 = b * dv0, bv1 = b * dv1;
+    const double xMin = (std::min(au0, au1) - std::max(bv0, bv1)) * rdet;
+    const double xMax = (std::max(au0, au1) - std::min(bv0, bv1)) * rdet;
+    const double yMin = (std::min(bu0, bu1) + std::min(av0, av1)) * rdet;
+    const double yMax = (std::max(bu0, bu1) + std::max(av0, av1)) * rdet;
     // The whole pixels of the box within the area; none at all is inside.
     const double first[2] = {std::max(xMin - kSlack, 0.0), std::max(yMin - kSlack, 0.0)};
     const double last[2] = {std::min(xMax + kSlack, static_cast<double>(job.width - 1)),
@@ -380,11 +380,6 @@ CiRect InArea(const CiRect& r, const CiRect& area) {
                   clip(static_cast<int64_t>(r.left) - area.left, 0, w),
                   clip(static_cast<int64_t>(r.bottom) - area.top, 0, h),
                   clip(static_cast<int64_t>(r.right) - area.left, 0, w));
-}
-
-bool IsFinite(const CfRect& r) {
-    return std::isfinite(r.top) && std::isfinite(r.left) && std::isfinite(r.bottom) &&
-           std::isfinite(r.right);
 }
 
 } // namespace
@@ -523,16 +518,6 @@ void CDImage::CopyWithOpacity(const CNavigator& glyph, const CNavigator& scratch
 
 CiRect CDImage::DrawArea(const CSpoolGrid& destGrid) const {
     return DrawAreaOf(TransformedBounds(), destGrid);
-}
-
-CiRect CDImage::DrawAreaOf(const CfRect& r, const CSpoolGrid& destGrid) {
-    if (!IsFinite(r)) {
-        return CiRect();
-    }
-    return CiRect(std::max(TruncSaturate(r.top - 1.0f), 0),
-                  std::max(TruncSaturate(r.left - 1.0f), 0),
-                  std::min(TruncSaturate(r.bottom + 1.0f), ClampToInt32(destGrid.height)),
-                  std::min(TruncSaturate(r.right + 1.0f), ClampToInt32(destGrid.width)));
 }
 
 void CDImage::PrefetchForDraw() const {

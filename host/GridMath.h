@@ -23,6 +23,13 @@ inline int32_t Extent(uint32_t v) { return v > INT32_MAX ? INT32_MAX : static_ca
 inline CiRect ClipToGrid(const CSpoolGrid& grid, const CiRect& area) {
     int32_t w = Extent(grid.width);
     int32_t h = Extent(grid.height);
+    // Most areas already lie inside (a saver puts back what was clipped when
+    // it was set), and 0 <= top <= bottom <= h, 0 <= left <= right <= w tell
+    // so in fewer steps than the clamps take.
+    if (0 <= area.top && area.top <= area.bottom && area.bottom <= h && 0 <= area.left &&
+        area.left <= area.right && area.right <= w) {
+        return area;
+    }
     CiRect r;
     r.top = ClampInt(area.top, 0, h);
     r.left = ClampInt(area.left, 0, w);

@@ -39,16 +39,12 @@ double ClampProgress(double t) {
 }
 
 // Segment of s = (n - 1)*t for a clamped t below 1, kept in 0..n-2 against
-// rounding.
+// rounding. s lies in 0..n - 1, within the 32-bit range, where truncation
+// is the floor: a floor without SSE4.1 is a dozen or more instructions, and
+// every glyph samples a path three times a frame.
 int32_t SegmentIndex(double s, int32_t n) {
-    double k = std::floor(s);
-    if (!(k > 0.0)) {
-        return 0;
-    }
-    if (k > static_cast<double>(n - 2)) {
-        return n - 2;
-    }
-    return static_cast<int32_t>(k);
+    const int32_t k = static_cast<int32_t>(s);
+    return k > n - 2 ? n - 2 : k;
 }
 
 } // namespace

@@ -85,7 +85,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ClipCase{CiRect(2, 3, 8, 15), CiRect(2, 3, 8, 15)},       // inside
         ClipCase{CiRect(-5, -4, 30, 40), CiRect(0, 0, 10, 20)},   // larger
+        ClipCase{CiRect(0, 0, 10, 20), CiRect(0, 0, 10, 20)},     // the whole grid
         ClipCase{CiRect(4, 12, 14, 25), CiRect(4, 12, 10, 20)},   // over bottom right
+        // Over one edge alone, or inverted one way alone: an area inside on
+        // every other count is still clipped.
+        ClipCase{CiRect(-2, 3, 8, 15), CiRect(0, 3, 8, 15)},      // over top
+        ClipCase{CiRect(2, -3, 8, 15), CiRect(2, 0, 8, 15)},      // over left
+        ClipCase{CiRect(2, 3, 12, 15), CiRect(2, 3, 10, 15)},     // over bottom
+        ClipCase{CiRect(2, 3, 8, 25), CiRect(2, 3, 8, 20)},       // over right
+        ClipCase{CiRect(6, 3, 3, 15), CiRect(6, 3, 6, 15)},       // inverted down
+        ClipCase{CiRect(2, 9, 8, 4), CiRect(2, 9, 8, 9)},         // inverted across
         ClipCase{CiRect(-3, -2, 2, 1), CiRect(0, 0, 2, 1)},       // over top left
         ClipCase{CiRect(12, 25, 15, 30), CiRect(10, 20, 10, 20)}, // beyond: empty on the edge
         ClipCase{CiRect(-9, -9, -2, -2), CiRect(0, 0, 0, 0)},     // before: empty at 0

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -384,6 +385,41 @@ uint64_t SweepHash() {
 TEST(TrigTest, GoldenSweepHashIdenticalOnEveryTarget) {
     uint64_t hash = SweepHash();
     EXPECT_EQ(0xCE16CF5718B23A2Aull, hash) << "sweep hash 0x" << std::hex << std::uppercase << hash;
+}
+
+// CosSin is Cos and Sin from one reduction: the same bits, signs of zero
+// and NaNs included, for the references, the goldens, the special values
+// and both sides of every branch, and a seeded sweep over every exponent
+// band (each reduction path).
+TEST(TrigTest, CosSinGivesTheBitsOfCosAndSin) {
+    std::vector<double> xs = {0.0,           -0.0,        0x1p-1074,  -0x1p-1074,
+                              0x1p-27,       -0x1p-27,    0x1.fffffffffffffp-28,
+                              kPiOver4,      -kPiOver4,   std::nextafter(kPiOver4, 1.0),
+                              kPiOver2,      -kPiOver2,   kThreePiOver4,
+                              kPi,           -kPi,        0x1p20 * kPiOver2,
+                              std::nextafter(0x1p20 * kPiOver2, 0.0),
+                              0x1.fffffffffffffp+1023,   -0x1.fffffffffffffp+1023,
+                              kInf,          -kInf,       kNaN};
+    for (const SinCosReference& r : kReferences) {
+        xs.push_back(r.x);
+        xs.push_back(-r.x);
+    }
+    for (const GoldenSinCos& g : kGoldenSinCos) {
+        xs.push_back(g.x);
+    }
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 8192; ++i) {
+        const double a =
+            static_cast<double>(static_cast<int64_t>(random() >> 10) - (int64_t{1} << 53));
+        xs.push_back(std::ldexp(a, static_cast<int>(i % 160) - 80));
+    }
+    for (double x : xs) {
+        double c = 0.5;
+        double s = 0.5;
+        trig::CosSin(x, &c, &s);
+        ASSERT_TRUE(SameDouble(trig::Cos(x), c)) << "cos " << std::hexfloat << x;
+        ASSERT_TRUE(SameDouble(trig::Sin(x), s)) << "sin " << std::hexfloat << x;
+    }
 }
 
 } // namespace
