@@ -232,9 +232,10 @@ bool OnlyInside(const raster::GlyphRows& job, const raster::ScratchView& view,
     // The window's corners (u, v) give the points (x, y) with
     // u0 + a x + b y = u and v0 - b x + a y = v:
     // x = (a du - b dv) rdet, y = (b du + a dv) rdet for du = u - u0 and
-    // dv = v - v0. The products are exact, the sum rounds once and rdet is
-    // positive, and rounding keeps order: so each extreme over the corners
-    // is that of the exact sums, the extremes of its terms taken apart.
+    // dv = v - v0. Each term is the product the corner would round, and
+    // the sum, its rounding and the positive factor rdet all keep order:
+    // so each extreme over the corners comes from the extremes of its two
+    // terms taken apart, the very doubles the corners give.
     const double du0 = -u0;
     const double du1 = static_cast<double>(view.uMax) - u0;
     const double dv0 = -v0;
