@@ -155,24 +155,15 @@ bool Writes(const raster::GlyphRows& job, const raster::ScratchView& view, int32
             raster::LoadPixel(p1 + 4)) >= raster::kVisible;
 }
 
-// Whether neither coordinate of job's mapping leaves the 32-bit signed range
-// anywhere in its area. It is affine, so the corners tell, and each
-// coordinate's extremes there are its start plus the extremes of its two
-// steps' terms taken apart (exact in 64 bits: steps and sizes are 32-bit).
+// Whether neither coordinate of job's mapping, u + a x + b y and
+// v - b x + a y, leaves the 32-bit signed range anywhere in its area.
 bool StaysInRange(const raster::GlyphRows& job) {
-    const int64_t u = static_cast<int32_t>(job.u);
-    const int64_t v = static_cast<int32_t>(job.v);
     const int64_t a = static_cast<int32_t>(job.a);
     const int64_t b = static_cast<int32_t>(job.b);
-    const int64_t ax = a * (job.width - 1); // along a row
-    const int64_t bx = b * (job.width - 1);
-    const int64_t ay = a * (job.height - 1); // down a column
-    const int64_t by = b * (job.height - 1);
-    const auto inRange = [](int64_t lo, int64_t hi) { return lo >= INT32_MIN && hi <= INT32_MAX; };
-    return inRange(u + std::min<int64_t>(ax, 0) + std::min<int64_t>(by, 0),
-                   u + std::max<int64_t>(ax, 0) + std::max<int64_t>(by, 0)) &&
-           inRange(v + std::min<int64_t>(-bx, 0) + std::min<int64_t>(ay, 0),
-                   v + std::max<int64_t>(-bx, 0) + std::max<int64_t>(ay, 0));
+    const int64_t w = job.width - 1;
+    const int64_t h = job.height - 1;
+    return raster::AffineStaysInInt32(static_cast<int32_t>(job.u), a, b, w, h) &&
+           raster::AffineStaysInInt32(static_cast<int32_t>(job.v), -b, a, w, h);
 }
 
 // The k in [0, n) for which c + k * d may lie in [0, limit], widened by a

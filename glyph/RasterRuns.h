@@ -272,6 +272,19 @@ struct SignedMapping {
     int64_t rowU, rowV; // from row to row
 };
 
+// Whether c + x dx + y dy stays in the 32-bit signed range for every x
+// between 0 and w and every y between 0 and h. It is affine, so its
+// extremes are c plus the extremes of its two terms taken apart, exact in
+// 64 bits for 32-bit values.
+TEXTFX_RASTER_INLINE bool AffineStaysInInt32(int64_t c, int64_t dx, int64_t dy, int64_t w,
+                                             int64_t h) {
+    const int64_t tx = dx * w;
+    const int64_t ty = dy * h;
+    const int64_t lo = c + (tx < 0 ? tx : 0) + (ty < 0 ? ty : 0);
+    const int64_t hi = c + (tx > 0 ? tx : 0) + (ty > 0 ? ty : 0);
+    return lo >= INT32_MIN && hi <= INT32_MAX;
+}
+
 // Whether no coordinate of the area's mapping, read as signed, leaves the
 // 32-bit range anywhere in it: then each row's inside points are one run,
 // the points where both coordinates lie in their intervals.
@@ -279,16 +292,8 @@ TEXTFX_RASTER_INLINE bool AreaStaysInInt32(const GlyphRows& job) {
     const SignedMapping m(job);
     const int64_t w = job.width - 1;
     const int64_t h = job.height - 1;
-    // Affine in (x, y): extremes at the corners.
-    bool exact = true;
-    for (int corner = 0; corner < 4; ++corner) {
-        const int64_t x = (corner & 1) != 0 ? w : 0;
-        const int64_t y = (corner & 2) != 0 ? h : 0;
-        const int64_t eu = m.u + x * m.du + y * m.rowU;
-        const int64_t ev = m.v + x * m.dv + y * m.rowV;
-        exact = exact && eu >= INT32_MIN && eu <= INT32_MAX && ev >= INT32_MIN && ev <= INT32_MAX;
-    }
-    return exact;
+    return AffineStaysInInt32(m.u, m.du, m.rowU, w, h) &&
+           AffineStaysInInt32(m.v, m.dv, m.rowV, w, h);
 }
 
 // The inside runs of the rows of one area, row after row: the same runs as
