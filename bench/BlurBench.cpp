@@ -83,7 +83,9 @@ void BM_OursBlurSse2(benchmark::State& state, const BlurWorkload* w) {
     RunOursBlurWith(state, w, raster::Sse2Kernels());
 }
 
-void BM_FloorBlur(benchmark::State& state, const BlurWorkload*) {
+// Aligned to a cache line, as the glyph floor, so that its loop's place
+// (and speed) does not depend on the rest of the binary.
+__attribute__((aligned(64))) void BM_FloorBlur(benchmark::State& state, const BlurWorkload*) {
     static std::vector<uint32_t> dest(static_cast<size_t>(kBandWidth) * kBandHeight, 0xFF102030u);
     const std::vector<uint32_t>& source = BlurBandSource();
     for (auto _ : state) {

@@ -124,7 +124,10 @@ struct FloorScene {
     std::vector<std::vector<Span>> spans; // per glyph
 };
 
-void DrawFloor(const GlyphWorkload* w) {
+// Aligned to a cache line so that its loop sits where it sits in every
+// build: otherwise a change anywhere in the binary can move it across a
+// line and the floor, the yardstick of every ratio, swings by a fifth.
+__attribute__((aligned(64))) void DrawFloor(const GlyphWorkload* w) {
     static std::map<const GlyphWorkload*, std::unique_ptr<FloorScene>> scenes;
     std::unique_ptr<FloorScene>& scene = scenes[w];
     if (!scene) {
