@@ -400,41 +400,35 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE V VerticalWeights(V vv) {
     return Abs16(Sub16(Set32(V(), 256u), WeightWords(vv)));
 }
 
-// The alpha of each lane's one-colour sample, in 0..255: the lerps along
-// the top and the bottom row at once (left alphas in the even bytes, right
-// ones in the odd bytes), rounding down, then the lerp between them as one
-// multiply-add of (top, bottom) with (256 - fy, fy), 256 top +
-// (bottom - top) fy, exact and not negative.
+// The alpha of each lane's one-colour sample, in 0..255, as byte 1 of
+// 256 alpha + r (r < 256): the lerps along the top and the bottom row at
+// once (left alphas in the even bytes, right ones in the odd bytes),
+// rounding down, then the lerp between them as one multiply-add of (top,
+// bottom) with (256 - fy, fy), 256 top + (bottom - top) fy, exact and not
+// negative. Left unshifted: the blend takes its byte with one shuffle.
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE V QuadAlpha(V q, V wx7, V wy) {
     const V left = And(q, Set32(V(), kEvenBytes));
     const V right = Shr16<8>(q);
-    return Shr32<8>(MulAdd16(LerpDown(left, right, wx7), wy));
+    return MulAdd16(LerpDown(left, right, wx7), wy);
 }
 
-// BlendPixel of the samples of colour c and per-lane alpha over dest, in
-// the lanes set in draw (a part of lanes); the other lanes keep their
-// pixels. Per colour byte d + floor((s - d) a / 256), with an opaque
-// sample's a taken as 256, which gives s itself; byte 3 is 255 for an
-// opaque sample and 0 for any other.
+// BlendPixel of the samples of colour c over dest, alpha byte 1 of each
+// lane of sum (QuadAlpha), in the lanes set in draw (a part of lanes); the
+// other lanes keep their pixels. Per colour byte d + floor((s - d) a / 256),
+// with an opaque sample's a taken as 256, which gives s itself; byte 3 is
+// 255 for an opaque sample and 0 for any other.
 template <Span kSpan>
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE void BlendQuadSamples(uint32_t* dest, V alpha, V draw, V lanes,
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void BlendQuadSamples(uint32_t* dest, V sum, V draw, V lanes,
                                                        const QuadColour& c) {
-    const V evenMask = Set32(V(), kEvenBytes);
     V d;
     if constexpr (kSpan == Span::kMasked) {
         d = MaskLoad(dest, lanes);
     } else {
         d = LoadU(V(), dest);
     }
-    const V opaque = Eq32(alpha, Set32(V(), 0xFFu));
-    // 128 a, below 2^15 (LerpDown); an opaque sample is the colour itself,
-    // chosen at the end.
-    const V weight = BothWords(Shl32<7>(alpha));
-    const V dEven = And(d, evenMask);
-    const V dOdd = And(Shr32<8>(d), Set32(V(), 0xFFu));
-    const V e = LerpDown(dEven, c.even, weight);
-    const V o = LerpDown(dOdd, c.odd, weight);
-    const V out = Select(opaque, c.opaque, Or(e, Shl32<8>(o)));
+    const V alpha = WeightWords(sum);
+    const V out = Select(Eq32(alpha, Set32(V(), kEvenBytes)), c.opaque,
+                         BlendChannels(d, c.even, c.odd, alpha));
     const V result = Select(draw, out, d);
     if constexpr (kSpan == Span::kMasked) {
         MaskStore(dest, lanes, result);

@@ -70,6 +70,20 @@ enum class Span {
              // caller's to read and write back unchanged
 };
 
+// d + floor((s - d) a / 256) on colour bytes 0..2, byte 3 ending 0: the
+// high byte of each 16-bit sum d (256 - a) + s a, at most 255 * 256. Two
+// multiplies a word instead of a multiply between shifts, as the shift
+// units are the ones the gathers and weights keep busy. sEven: the
+// sample's bytes 0 and 2, one a word; sOdd: its byte 1 in the low word of
+// each lane (the high word's product is never taken); a: the alpha,
+// 0..255, in both words of each lane.
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V BlendChannels(V d, V sEven, V sOdd, V a) {
+    const V keep = Sub16(Set16(V(), 256), a);
+    const V sumEven = Add16(Mul16(And(d, Set32(V(), kEvenBytes)), keep), Mul16(sEven, a));
+    const V sumOdd = Add16(Mul16(Shr16<8>(d), keep), Mul16(sOdd, a));
+    return Or(And(sumOdd, Set32(V(), kByte1)), Shr16<8>(sumEven));
+}
+
 template <typename V, Span kSpan, bool kMostlyOpaque = false>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha, V visible,
                                                    V lanes);
@@ -89,6 +103,8 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendManySamples(uint32_t* dest, V e, V o,
     } else {
         d = LoadU(V(), dest);
     }
+    // One multiply a channel pair, not BlendChannels' two: the six lerps
+    // before it keep the multipliers busy, most of all along level rows.
     const V a7 = Shl16<7>(HighWords(o));
     const V bEven = LerpDown(And(d, Set32(V(), kEvenBytes)), e, a7);
     const V bOdd = LerpDown(And(Shr32<8>(d), lowByte), And(o, lowByte), a7);
@@ -198,16 +214,7 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha,
     } else {
         d = LoadU(V(), dest);
     }
-    // d + floor((s - d) * alpha / 256) on bytes 0..2 (LerpDown, with the
-    // weight 128 alpha); byte 3 ends 0.
-    const V a7 = Broadcast(Shl32<7>(alpha));
-    const V dEven = And(d, evenMask);
-    const V dOdd = And(Shr32<8>(d), lowByte);
-    const V sEven = And(s, evenMask);
-    const V sOdd = And(Shr32<8>(s), lowByte);
-    const V bEven = LerpDown(dEven, sEven, a7);
-    const V bOdd = LerpDown(dOdd, sOdd, a7);
-    const V blended = Or(bEven, Shl32<8>(bOdd));
+    const V blended = BlendChannels(d, And(s, evenMask), Shr16<8>(s), Broadcast(alpha));
     const V out = Select(visible, Select(opaque, s, blended), d);
     if constexpr (kSpan == Span::kMasked) {
         MaskStore(dest, lanes, out);
