@@ -441,13 +441,16 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void BlendQuadSamples(uint32_t* dest, V sum, V 
 // Only an empty register is told apart: one of only opaque neighbourhoods
 // goes through the blend too (which gives the colour itself), as a test
 // for it, true or false from register to register along a stroke, costs
-// more in mispredictions than the stores it would save.
-template <Span kSpan>
+// more in mispredictions than the stores it would save. A whole register
+// without kSkipEmpty is not told apart either: along a turned row strokes
+// come and go every few registers, and the test mispredicts more than an
+// empty register's blend, which writes back the pixels it read, costs.
+template <Span kSpan, bool kSkipEmpty = true>
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE void QuadSampleBlend(uint32_t* dest, V q, V wx7, V wy, V lanes,
                                                       const QuadColour& c) {
     if constexpr (kSpan == Span::kWhole) {
         // Every lane drawn: the quads themselves tell an empty register.
-        if (None(q)) {
+        if (kSkipEmpty && None(q)) {
             return;
         }
     }
@@ -516,8 +519,8 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
         } else {
             q = GatherQuadsAt(quads, uu, vv, pitchWords);
         }
-        QuadSampleBlend<Span::kWhole>(dest + i, q, HorizontalWeight(uu), VerticalWeights(vv), all,
-                                      c);
+        QuadSampleBlend<Span::kWhole, kLevel>(dest + i, q, HorizontalWeight(uu),
+                                              VerticalWeights(vv), all, c);
         uu = Add32(uu, stepU);
         vv = Add32(vv, stepV);
     }
