@@ -40,7 +40,7 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i TwoRegisters(const uint8_t* p, __m256i 
 // run itself. kLevel: the row may be level (dv = 0), whose registers can
 // come from two row loads; rotated rows skip the tests, and the shortcut
 // for identical neighbourhoods.
-template <bool kLevel>
+template <bool kLevel, bool kSkipEmpty = kLevel>
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE void
 DrawRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u, uint32_t v,
         uint32_t du, uint32_t dv, const uint8_t* pixels, ptrdiff_t pitch, uint32_t lastColumn,
@@ -92,7 +92,7 @@ DrawRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u
         } else {
             q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
         }
-        SampleBlend<V, kLevel>(dest + i, q, WeightWords(uu), WeightWords(vv));
+        SampleBlend<V, kLevel, kSkipEmpty>(dest + i, q, WeightWords(uu), WeightWords(vv));
         uu = _mm256_add_epi32(uu, stepU);
         vv = _mm256_add_epi32(vv, stepV);
     }
@@ -347,6 +347,26 @@ struct TurnedPixels {
     }
 };
 
+// The runs of a turned glyph's rows. kSkipEmpty: registers with no
+// visible lane are told apart, which pays for the large image of a large
+// glyph, whose strokes are many registers wide; along the rows of a glyph
+// of text they come and go every few registers, and the test mispredicts
+// more than an empty register's blend, which writes back what it read,
+// costs.
+template <bool kSkipEmpty>
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawTurnedRuns(const GlyphRows& job, const ScratchView& src,
+                                                     V pitchWords) {
+    const uint32_t lastColumn = (src.uMax + 1u) >> kFixedShift;
+    AreaRows rows(job, src);
+    ImageSweep sweep(job, src);
+    while (rows.Next()) {
+        sweep.Next();
+        DrawRun<false, kSkipEmpty>(rows.Dest(), rows.Count(), rows.Before(), rows.After(), rows.U(),
+                                   rows.V(), rows.Du(), rows.Dv(), src.pixels, src.pitch,
+                                   lastColumn, pitchWords);
+    }
+}
+
 // The rows of a turned glyph from its scratch image, out of line as
 // DrawTurnedQuadRows is.
 __attribute__((noinline)) TEXTFX_AVX2 void DrawTurnedRows(const GlyphRows& job,
@@ -356,13 +376,10 @@ __attribute__((noinline)) TEXTFX_AVX2 void DrawTurnedRows(const GlyphRows& job,
         DrawNarrowTurnedRows(job, src, TurnedPixels{src, pitchWords});
         return;
     }
-    const uint32_t lastColumn = (src.uMax + 1u) >> kFixedShift;
-    AreaRows rows(job, src);
-    ImageSweep sweep(job, src);
-    while (rows.Next()) {
-        sweep.Next();
-        DrawRun<false>(rows.Dest(), rows.Count(), rows.Before(), rows.After(), rows.U(), rows.V(),
-                       rows.Du(), rows.Dv(), src.pixels, src.pitch, lastColumn, pitchWords);
+    if (ScratchBytes(src) <= kPrefetchScratchBytes) {
+        DrawTurnedRuns<false>(job, src, pitchWords);
+    } else {
+        DrawTurnedRuns<true>(job, src, pitchWords);
     }
 }
 

@@ -117,6 +117,19 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendManySamples(uint32_t* dest, V e, V o,
     }
 }
 
+// Samples of visible lanes all of many colours, all rounded to nearest
+// (wx, wy: 128 times the weights), blended.
+template <typename V, Span kSpan>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void ManySamples(uint32_t* dest, const Quad<V>& q, V wx, V wy,
+                                                  V visible, V lanes) {
+    const V evenMask = Set32(V(), kEvenBytes);
+    const V e = LerpNear(LerpNear(And(q.p00, evenMask), And(q.p01, evenMask), wx),
+                         LerpNear(And(q.p10, evenMask), And(q.p11, evenMask), wx), wy);
+    const V o = LerpNear(LerpNear(Shr16<8>(q.p00), Shr16<8>(q.p01), wx),
+                         LerpNear(Shr16<8>(q.p10), Shr16<8>(q.p11), wx), wy);
+    BlendManySamples<V, kSpan>(dest, e, o, visible, lanes);
+}
+
 // SampleAndBlend lane by lane: samples the neighbourhoods with per-lane
 // weights fx, fy (each in both words of its lane) and blends the samples
 // into dest; lanes whose neighbourhood is transparent, or that are not set
@@ -125,13 +138,17 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendManySamples(uint32_t* dest, V e, V o,
 // the same pixels for them), worth it where such registers come in runs,
 // as along the inside of a stroke drawn level; along rotated rows they are
 // scattered and the test mispredicts more than the shortcut saves.
-template <typename V, Span kSpan = Span::kWhole, bool kIdentical = true>
+// kSkipEmpty: a register with no visible lane returns at once; without it
+// (rounding multiply only) it goes the way of one of many colours, as most
+// registers of a glyph of many colours do, with one test less to
+// mispredict where strokes come and go every few registers.
+template <typename V, Span kSpan = Span::kWhole, bool kIdentical = true, bool kSkipEmpty = true>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>& q, V fx, V fy,
                                                   V lanes) {
     const V zero = Zero(V());
     const V any = Or(Or(q.p00, q.p01), Or(q.p10, q.p11));
     const V visible = And(lanes, Gt32(Shr32<kAlphaShift>(any), zero));
-    if (None(visible)) {
+    if (kSkipEmpty && None(visible)) {
         return;
     }
     const V differ = Or(Or(Xor(q.p00, q.p01), Xor(q.p00, q.p10)), Xor(q.p00, q.p11));
@@ -149,6 +166,10 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
     if constexpr (Width<V>::kRoundingMultiply) {
         const V wx = Shl16<7>(fx);
         const V wy = Shl16<7>(fy);
+        if (!kSkipEmpty && None(And(oneColour, visible))) {
+            ManySamples<V, kSpan>(dest, q, wx, wy, visible, lanes);
+            return;
+        }
         if (Covers(oneColour, visible)) {
             // Text is mostly one colour per glyph: p00's, and the alpha alone.
             const V top = LerpDown(Shr32<kAlphaShift>(q.p00), Shr32<kAlphaShift>(q.p01), wx);
@@ -159,12 +180,7 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
             return;
         }
         if (None(And(oneColour, visible))) {
-            // Every visible lane of many colours: all rounded to nearest.
-            const V e = LerpNear(LerpNear(And(q.p00, evenMask), And(q.p01, evenMask), wx),
-                                 LerpNear(And(q.p10, evenMask), And(q.p11, evenMask), wx), wy);
-            const V o = LerpNear(LerpNear(Shr16<8>(q.p00), Shr16<8>(q.p01), wx),
-                                 LerpNear(Shr16<8>(q.p10), Shr16<8>(q.p11), wx), wy);
-            BlendManySamples<V, kSpan>(dest, e, o, visible, lanes);
+            ManySamples<V, kSpan>(dest, q, wx, wy, visible, lanes);
             return;
         }
     }
@@ -223,9 +239,9 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha,
     }
 }
 
-template <typename V, bool kIdentical = true>
+template <typename V, bool kIdentical = true, bool kSkipEmpty = true>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>& q, V fx, V fy) {
-    SampleBlend<V, Span::kWhole, kIdentical>(dest, q, fx, fy, Set32(V(), 0xFFFFFFFFu));
+    SampleBlend<V, Span::kWhole, kIdentical, kSkipEmpty>(dest, q, fx, fy, Set32(V(), 0xFFFFFFFFu));
 }
 
 // Both bilinear weights 255: where a glyph sits on whole pixels, the
