@@ -522,6 +522,25 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
     const bool level = kLevel && dv == 0 && static_cast<int32_t>(du) > 0 && du <= kFixedOne;
     const bool halved = kLevel && dv == 0 && du > kFixedOne && du <= 2u * kFixedOne;
     const uint8_t* row = quads + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch;
+    if (!kLevel && i + 8 <= count) {
+        // A turned row: each register's quads gathered while the register
+        // before is blended, so that the loads wait on its blend neither
+        // for their offsets nor for room in the queues.
+        V q = GatherQuadsAt(quads, uu, vv, pitchWords);
+        for (; i + 8 <= count; i += 8) {
+            const V nextU = Add32(uu, stepU);
+            const V nextV = Add32(vv, stepV);
+            V next = q;
+            if (i + 16 <= count) {
+                next = GatherQuadsAt(quads, nextU, nextV, pitchWords);
+            }
+            QuadSampleBlend<Span::kWhole, false>(dest + i, q, HorizontalWeight(uu),
+                                                 VerticalWeights(vv), all, c);
+            q = next;
+            uu = nextU;
+            vv = nextV;
+        }
+    }
     for (; i + 8 <= count; i += 8) {
         const uint32_t column = (u + static_cast<uint32_t>(i) * du) >> kFixedShift;
         V q;
