@@ -66,6 +66,23 @@ DrawRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u
     const bool halved = kLevel && dv == 0 && du > kFixedOne && du <= 2u * kFixedOne;
     const uint8_t* row0 = pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch;
     const uint8_t* row1 = row0 + pitch;
+    if (!kLevel && i + 8 <= count) {
+        // A turned row: each register's neighbourhoods gathered while the
+        // register before is sampled, as DrawQuadRun does.
+        Quad<V> q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
+        for (; i + 8 <= count; i += 8) {
+            const V nextU = _mm256_add_epi32(uu, stepU);
+            const V nextV = _mm256_add_epi32(vv, stepV);
+            Quad<V> next = q;
+            if (i + 16 <= count) {
+                next = GatherQuad(pixels, pitch, PixelOffsets(nextU, nextV, pitchWords));
+            }
+            SampleBlend<V, false, kSkipEmpty>(dest + i, q, WeightWords(uu), WeightWords(vv));
+            q = next;
+            uu = nextU;
+            vv = nextV;
+        }
+    }
     for (; i + 8 <= count; i += 8) {
         const uint32_t column = (u + static_cast<uint32_t>(i) * du) >> kFixedShift;
         Quad<V> q;
