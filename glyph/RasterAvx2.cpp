@@ -40,7 +40,7 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i TwoRegisters(const uint8_t* p, __m256i 
 // run itself. kLevel: the row may be level (dv = 0), whose registers can
 // come from two row loads; rotated rows skip the tests, and the shortcut
 // for identical neighbourhoods.
-template <bool kLevel>
+template <bool kLevel, bool kSkipEmpty = kLevel>
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE void
 DrawRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u, uint32_t v,
         uint32_t du, uint32_t dv, const uint8_t* pixels, ptrdiff_t pitch, uint32_t lastColumn,
@@ -66,6 +66,23 @@ DrawRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u
     const bool halved = kLevel && dv == 0 && du > kFixedOne && du <= 2u * kFixedOne;
     const uint8_t* row0 = pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch;
     const uint8_t* row1 = row0 + pitch;
+    if (!kLevel && i + 8 <= count) {
+        // A turned row: each register's neighbourhoods gathered while the
+        // register before is sampled, as DrawQuadRun does.
+        Quad<V> q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
+        for (; i + 8 <= count; i += 8) {
+            const V nextU = _mm256_add_epi32(uu, stepU);
+            const V nextV = _mm256_add_epi32(vv, stepV);
+            Quad<V> next = q;
+            if (i + 16 <= count) {
+                next = GatherQuad(pixels, pitch, PixelOffsets(nextU, nextV, pitchWords));
+            }
+            SampleBlend<V, false, kSkipEmpty>(dest + i, q, WeightWords(uu), WeightWords(vv));
+            q = next;
+            uu = nextU;
+            vv = nextV;
+        }
+    }
     for (; i + 8 <= count; i += 8) {
         const uint32_t column = (u + static_cast<uint32_t>(i) * du) >> kFixedShift;
         Quad<V> q;
@@ -92,7 +109,7 @@ DrawRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u
         } else {
             q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
         }
-        SampleBlend<V, kLevel>(dest + i, q, WeightWords(uu), WeightWords(vv));
+        SampleBlend<V, kLevel, kSkipEmpty>(dest + i, q, WeightWords(uu), WeightWords(vv));
         uu = _mm256_add_epi32(uu, stepU);
         vv = _mm256_add_epi32(vv, stepV);
     }
@@ -347,6 +364,26 @@ struct TurnedPixels {
     }
 };
 
+// The runs of a turned glyph's rows. kSkipEmpty: registers with no
+// visible lane are told apart, which pays for the large image of a large
+// glyph, whose strokes are many registers wide; along the rows of a glyph
+// of text they come and go every few registers, and the test mispredicts
+// more than an empty register's blend, which writes back what it read,
+// costs.
+template <bool kSkipEmpty>
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawTurnedRuns(const GlyphRows& job, const ScratchView& src,
+                                                     V pitchWords) {
+    const uint32_t lastColumn = (src.uMax + 1u) >> kFixedShift;
+    AreaRows rows(job, src);
+    ImageSweep sweep(job, src);
+    while (rows.Next()) {
+        sweep.Next();
+        DrawRun<false, kSkipEmpty>(rows.Dest(), rows.Count(), rows.Before(), rows.After(), rows.U(),
+                                   rows.V(), rows.Du(), rows.Dv(), src.pixels, src.pitch,
+                                   lastColumn, pitchWords);
+    }
+}
+
 // The rows of a turned glyph from its scratch image, out of line as
 // DrawTurnedQuadRows is.
 __attribute__((noinline)) TEXTFX_AVX2 void DrawTurnedRows(const GlyphRows& job,
@@ -356,13 +393,10 @@ __attribute__((noinline)) TEXTFX_AVX2 void DrawTurnedRows(const GlyphRows& job,
         DrawNarrowTurnedRows(job, src, TurnedPixels{src, pitchWords});
         return;
     }
-    const uint32_t lastColumn = (src.uMax + 1u) >> kFixedShift;
-    AreaRows rows(job, src);
-    ImageSweep sweep(job, src);
-    while (rows.Next()) {
-        sweep.Next();
-        DrawRun<false>(rows.Dest(), rows.Count(), rows.Before(), rows.After(), rows.U(), rows.V(),
-                       rows.Du(), rows.Dv(), src.pixels, src.pitch, lastColumn, pitchWords);
+    if (ScratchBytes(src) <= kPrefetchScratchBytes) {
+        DrawTurnedRuns<false>(job, src, pitchWords);
+    } else {
+        DrawTurnedRuns<true>(job, src, pitchWords);
     }
 }
 
@@ -400,41 +434,35 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE V VerticalWeights(V vv) {
     return Abs16(Sub16(Set32(V(), 256u), WeightWords(vv)));
 }
 
-// The alpha of each lane's one-colour sample, in 0..255: the lerps along
-// the top and the bottom row at once (left alphas in the even bytes, right
-// ones in the odd bytes), rounding down, then the lerp between them as one
-// multiply-add of (top, bottom) with (256 - fy, fy), 256 top +
-// (bottom - top) fy, exact and not negative.
+// The alpha of each lane's one-colour sample, in 0..255, as byte 1 of
+// 256 alpha + r (r < 256): the lerps along the top and the bottom row at
+// once (left alphas in the even bytes, right ones in the odd bytes),
+// rounding down, then the lerp between them as one multiply-add of (top,
+// bottom) with (256 - fy, fy), 256 top + (bottom - top) fy, exact and not
+// negative. Left unshifted: the blend takes its byte with one shuffle.
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE V QuadAlpha(V q, V wx7, V wy) {
     const V left = And(q, Set32(V(), kEvenBytes));
     const V right = Shr16<8>(q);
-    return Shr32<8>(MulAdd16(LerpDown(left, right, wx7), wy));
+    return MulAdd16(LerpDown(left, right, wx7), wy);
 }
 
-// BlendPixel of the samples of colour c and per-lane alpha over dest, in
-// the lanes set in draw (a part of lanes); the other lanes keep their
-// pixels. Per colour byte d + floor((s - d) a / 256), with an opaque
-// sample's a taken as 256, which gives s itself; byte 3 is 255 for an
-// opaque sample and 0 for any other.
+// BlendPixel of the samples of colour c over dest, alpha byte 1 of each
+// lane of sum (QuadAlpha), in the lanes set in draw (a part of lanes); the
+// other lanes keep their pixels. Per colour byte d + floor((s - d) a / 256),
+// with an opaque sample's a taken as 256, which gives s itself; byte 3 is
+// 255 for an opaque sample and 0 for any other.
 template <Span kSpan>
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE void BlendQuadSamples(uint32_t* dest, V alpha, V draw, V lanes,
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void BlendQuadSamples(uint32_t* dest, V sum, V draw, V lanes,
                                                        const QuadColour& c) {
-    const V evenMask = Set32(V(), kEvenBytes);
     V d;
     if constexpr (kSpan == Span::kMasked) {
         d = MaskLoad(dest, lanes);
     } else {
         d = LoadU(V(), dest);
     }
-    const V opaque = Eq32(alpha, Set32(V(), 0xFFu));
-    // 128 a, below 2^15 (LerpDown); an opaque sample is the colour itself,
-    // chosen at the end.
-    const V weight = BothWords(Shl32<7>(alpha));
-    const V dEven = And(d, evenMask);
-    const V dOdd = And(Shr32<8>(d), Set32(V(), 0xFFu));
-    const V e = LerpDown(dEven, c.even, weight);
-    const V o = LerpDown(dOdd, c.odd, weight);
-    const V out = Select(opaque, c.opaque, Or(e, Shl32<8>(o)));
+    const V alpha = WeightWords(sum);
+    const V out = Select(Eq32(alpha, Set32(V(), kEvenBytes)), c.opaque,
+                         BlendChannels(d, c.even, c.odd, alpha));
     const V result = Select(draw, out, d);
     if constexpr (kSpan == Span::kMasked) {
         MaskStore(dest, lanes, result);
@@ -447,13 +475,16 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void BlendQuadSamples(uint32_t* dest, V alpha, 
 // Only an empty register is told apart: one of only opaque neighbourhoods
 // goes through the blend too (which gives the colour itself), as a test
 // for it, true or false from register to register along a stroke, costs
-// more in mispredictions than the stores it would save.
-template <Span kSpan>
+// more in mispredictions than the stores it would save. A whole register
+// without kSkipEmpty is not told apart either: along a turned row strokes
+// come and go every few registers, and the test mispredicts more than an
+// empty register's blend, which writes back the pixels it read, costs.
+template <Span kSpan, bool kSkipEmpty = true>
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE void QuadSampleBlend(uint32_t* dest, V q, V wx7, V wy, V lanes,
                                                       const QuadColour& c) {
     if constexpr (kSpan == Span::kWhole) {
         // Every lane drawn: the quads themselves tell an empty register.
-        if (None(q)) {
+        if (kSkipEmpty && None(q)) {
             return;
         }
     }
@@ -508,6 +539,25 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
     const bool level = kLevel && dv == 0 && static_cast<int32_t>(du) > 0 && du <= kFixedOne;
     const bool halved = kLevel && dv == 0 && du > kFixedOne && du <= 2u * kFixedOne;
     const uint8_t* row = quads + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch;
+    if (!kLevel && i + 8 <= count) {
+        // A turned row: each register's quads gathered while the register
+        // before is blended, so that the loads wait on its blend neither
+        // for their offsets nor for room in the queues.
+        V q = GatherQuadsAt(quads, uu, vv, pitchWords);
+        for (; i + 8 <= count; i += 8) {
+            const V nextU = Add32(uu, stepU);
+            const V nextV = Add32(vv, stepV);
+            V next = q;
+            if (i + 16 <= count) {
+                next = GatherQuadsAt(quads, nextU, nextV, pitchWords);
+            }
+            QuadSampleBlend<Span::kWhole, false>(dest + i, q, HorizontalWeight(uu),
+                                                 VerticalWeights(vv), all, c);
+            q = next;
+            uu = nextU;
+            vv = nextV;
+        }
+    }
     for (; i + 8 <= count; i += 8) {
         const uint32_t column = (u + static_cast<uint32_t>(i) * du) >> kFixedShift;
         V q;
@@ -522,8 +572,8 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
         } else {
             q = GatherQuadsAt(quads, uu, vv, pitchWords);
         }
-        QuadSampleBlend<Span::kWhole>(dest + i, q, HorizontalWeight(uu), VerticalWeights(vv), all,
-                                      c);
+        QuadSampleBlend<Span::kWhole, kLevel>(dest + i, q, HorizontalWeight(uu),
+                                              VerticalWeights(vv), all, c);
         uu = Add32(uu, stepU);
         vv = Add32(vv, stepV);
     }

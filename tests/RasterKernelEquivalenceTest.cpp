@@ -1484,8 +1484,9 @@ TEST(RasterKernelEquivalence, ManyColourLevelRowsKeepTheDestinationAlpha) {
                 }
                 for (uint32_t& p : c.dest) {
                     const uint32_t alpha = rng() % 3;
-                    p = (rng() & 0x00FFFFFFu) |
-                        (alpha == 0 ? 0u : alpha == 1 ? rng() << 24 : 0xFF000000u);
+                    p = (rng() & 0x00FFFFFFu) | (alpha == 0   ? 0u
+                                                 : alpha == 1 ? rng() << 24
+                                                              : 0xFF000000u);
                 }
                 std::vector<uint32_t> want;
                 drawn += DrawWithEverySet(c, sets, n, &want);
@@ -1585,6 +1586,97 @@ TEST(RasterKernelEquivalence, NarrowTurnedGlyphRowsMatchTheReference) {
             EXPECT_GE(fromPlanes, oneColour);
         }
     }
+}
+
+// Glyphs of strokes with wide transparent gaps between them, turned, as
+// the turned rows draw every register of a run, empty ones too, which
+// must write back exactly the pixels they read, and gather each register
+// ahead of the one they blend. Images on both sides of the size up to
+// which the turned rows of many colours leave out the test for an empty
+// register, of one colour (drawn from the plane too) and of many; the
+// destination's alpha anything, which a wrong blend of an empty lane
+// would change.
+TEST(RasterKernelEquivalence, TurnedStrokesWithWideGapsMatchTheReference) {
+    struct Kind {
+        const char* name;
+        uint32_t side; // of the glyph, before its border
+        bool manyColours;
+    };
+    const Kind kinds[] = {
+        {"small, one colour", 40, false},
+        {"small, many colours", 40, true},
+        {"large, one colour", 100, false},
+        {"large, many colours", 100, true},
+    };
+    constexpr int kCases = 60;
+    const std::vector<const KernelSet*> sets = Sets();
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int small = 0, large = 0;
+    for (const Kind& kind : kinds) {
+        long drawn = 0, kept = 0;
+        for (int n = 0; n < kCases; ++n) {
+            std::mt19937 rng(0x53545253u + static_cast<uint32_t>(n) * 7u + kind.side);
+            RowsCase c;
+            Scratch& s = c.scratch;
+            const uint32_t w = kind.side;
+            s.width = w + 2;
+            s.height = w + 2;
+            s.pitchPixels = s.width + rng() % 3u;
+            s.px.assign(static_cast<size_t>(s.height - 1) * s.pitchPixels + s.width, 0u);
+            // Diagonal strokes a few pixels thick, several registers apart,
+            // an antialiased pixel on one side.
+            const uint32_t period = 24 + rng() % 24;
+            const uint32_t thickness = 2 + rng() % 5;
+            const uint32_t colour = rng() & 0x00FFFFFFu;
+            for (uint32_t y = 0; y < w; ++y) {
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint32_t at = (x + 2 * y) % period;
+                    const uint32_t alpha = at < thickness ? 255u : at == thickness ? 128u : 0u;
+                    const uint32_t rgb = kind.manyColours
+                                             ? ((x * 5u & 255u) << 16) | ((y * 7u & 255u) << 8)
+                                             : colour;
+                    s.at(x + 1, y + 1) = (alpha << 24) | rgb;
+                }
+                s.at(0, y + 1) = s.at(1, y + 1) & 0x00FFFFFFu;
+                s.at(w + 1, y + 1) = s.at(w, y + 1) & 0x00FFFFFFu;
+            }
+            for (uint32_t x = 0; x < s.width; ++x) {
+                s.at(x, 0) = s.at(x, 1) & 0x00FFFFFFu;
+                s.at(x, w + 1) = s.at(x, w) & 0x00FFFFFFu;
+            }
+            const ptrdiff_t bytes = static_cast<ptrdiff_t>(s.height) * s.pitchPixels * 4;
+            small += bytes <= raster::kPrefetchScratchBytes;
+            large += bytes > raster::kPrefetchScratchBytes;
+            const double scale = 0.5 + 1.5 * unit(rng);
+            const double theta = 6.283185307179586 * unit(rng);
+            c.a = static_cast<uint32_t>(static_cast<int32_t>(65536.0 * trig::Cos(theta) / scale));
+            c.b = static_cast<uint32_t>(static_cast<int32_t>(65536.0 * trig::Sin(theta) / scale));
+            const int32_t side = static_cast<int32_t>(scale * std::sqrt(2.0) * s.width) + 3;
+            c.areaWidth = side;
+            c.areaHeight = side;
+            const uint32_t centre = static_cast<uint32_t>(side / 2);
+            c.u = (s.width << 15) + (rng() & 0xFFFFu) - c.a * centre - c.b * centre;
+            c.v = (s.height << 15) + (rng() & 0xFFFFu) + c.b * centre - c.a * centre;
+            c.destPitchPixels = static_cast<uint32_t>(side + 2 * kGuard) + rng() % 5u;
+            c.dest.resize(static_cast<size_t>(side + 2 * kGuard) * c.destPitchPixels);
+            for (uint32_t& p : c.dest) {
+                p = rng();
+            }
+            std::vector<uint32_t> want;
+            const long changed = DrawWithEverySet(c, sets, n, &want);
+            if (HasFailure()) {
+                ADD_FAILURE() << kind.name;
+                return;
+            }
+            drawn += changed;
+            kept += static_cast<long>(want.size()) - changed;
+        }
+        // The strokes draw, and the gaps keep most of each area as it was.
+        EXPECT_GT(drawn, 100L * kCases) << kind.name;
+        EXPECT_GT(kept, drawn) << kind.name;
+    }
+    EXPECT_GT(small, 0);
+    EXPECT_GT(large, 0);
 }
 
 } // namespace

@@ -70,6 +70,20 @@ enum class Span {
              // caller's to read and write back unchanged
 };
 
+// d + floor((s - d) a / 256) on colour bytes 0..2, byte 3 ending 0: the
+// high byte of each 16-bit sum d (256 - a) + s a, at most 255 * 256. Two
+// multiplies a word instead of a multiply between shifts, as the shift
+// units are the ones the gathers and weights keep busy. sEven: the
+// sample's bytes 0 and 2, one a word; sOdd: its byte 1 in the low word of
+// each lane (the high word's product is never taken); a: the alpha,
+// 0..255, in both words of each lane.
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V BlendChannels(V d, V sEven, V sOdd, V a) {
+    const V keep = Sub16(Set16(V(), 256), a);
+    const V sumEven = Add16(Mul16(And(d, Set32(V(), kEvenBytes)), keep), Mul16(sEven, a));
+    const V sumOdd = Add16(Mul16(Shr16<8>(d), keep), Mul16(sOdd, a));
+    return Or(And(sumOdd, Set32(V(), kByte1)), Shr16<8>(sumEven));
+}
+
 template <typename V, Span kSpan, bool kMostlyOpaque = false>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha, V visible,
                                                    V lanes);
@@ -89,6 +103,8 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendManySamples(uint32_t* dest, V e, V o,
     } else {
         d = LoadU(V(), dest);
     }
+    // One multiply a channel pair, not BlendChannels' two: the six lerps
+    // before it keep the multipliers busy, most of all along level rows.
     const V a7 = Shl16<7>(HighWords(o));
     const V bEven = LerpDown(And(d, Set32(V(), kEvenBytes)), e, a7);
     const V bOdd = LerpDown(And(Shr32<8>(d), lowByte), And(o, lowByte), a7);
@@ -101,6 +117,19 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendManySamples(uint32_t* dest, V e, V o,
     }
 }
 
+// Samples of visible lanes all of many colours, all rounded to nearest
+// (wx, wy: 128 times the weights), blended.
+template <typename V, Span kSpan>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void ManySamples(uint32_t* dest, const Quad<V>& q, V wx, V wy,
+                                                  V visible, V lanes) {
+    const V evenMask = Set32(V(), kEvenBytes);
+    const V e = LerpNear(LerpNear(And(q.p00, evenMask), And(q.p01, evenMask), wx),
+                         LerpNear(And(q.p10, evenMask), And(q.p11, evenMask), wx), wy);
+    const V o = LerpNear(LerpNear(Shr16<8>(q.p00), Shr16<8>(q.p01), wx),
+                         LerpNear(Shr16<8>(q.p10), Shr16<8>(q.p11), wx), wy);
+    BlendManySamples<V, kSpan>(dest, e, o, visible, lanes);
+}
+
 // SampleAndBlend lane by lane: samples the neighbourhoods with per-lane
 // weights fx, fy (each in both words of its lane) and blends the samples
 // into dest; lanes whose neighbourhood is transparent, or that are not set
@@ -109,13 +138,17 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendManySamples(uint32_t* dest, V e, V o,
 // the same pixels for them), worth it where such registers come in runs,
 // as along the inside of a stroke drawn level; along rotated rows they are
 // scattered and the test mispredicts more than the shortcut saves.
-template <typename V, Span kSpan = Span::kWhole, bool kIdentical = true>
+// kSkipEmpty: a register with no visible lane returns at once; without it
+// (rounding multiply only) it goes the way of one of many colours, as most
+// registers of a glyph of many colours do, with one test less to
+// mispredict where strokes come and go every few registers.
+template <typename V, Span kSpan = Span::kWhole, bool kIdentical = true, bool kSkipEmpty = true>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>& q, V fx, V fy,
                                                   V lanes) {
     const V zero = Zero(V());
     const V any = Or(Or(q.p00, q.p01), Or(q.p10, q.p11));
     const V visible = And(lanes, Gt32(Shr32<kAlphaShift>(any), zero));
-    if (None(visible)) {
+    if (kSkipEmpty && None(visible)) {
         return;
     }
     const V differ = Or(Or(Xor(q.p00, q.p01), Xor(q.p00, q.p10)), Xor(q.p00, q.p11));
@@ -133,6 +166,10 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
     if constexpr (Width<V>::kRoundingMultiply) {
         const V wx = Shl16<7>(fx);
         const V wy = Shl16<7>(fy);
+        if (!kSkipEmpty && None(And(oneColour, visible))) {
+            ManySamples<V, kSpan>(dest, q, wx, wy, visible, lanes);
+            return;
+        }
         if (Covers(oneColour, visible)) {
             // Text is mostly one colour per glyph: p00's, and the alpha alone.
             const V top = LerpDown(Shr32<kAlphaShift>(q.p00), Shr32<kAlphaShift>(q.p01), wx);
@@ -143,12 +180,7 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
             return;
         }
         if (None(And(oneColour, visible))) {
-            // Every visible lane of many colours: all rounded to nearest.
-            const V e = LerpNear(LerpNear(And(q.p00, evenMask), And(q.p01, evenMask), wx),
-                                 LerpNear(And(q.p10, evenMask), And(q.p11, evenMask), wx), wy);
-            const V o = LerpNear(LerpNear(Shr16<8>(q.p00), Shr16<8>(q.p01), wx),
-                                 LerpNear(Shr16<8>(q.p10), Shr16<8>(q.p11), wx), wy);
-            BlendManySamples<V, kSpan>(dest, e, o, visible, lanes);
+            ManySamples<V, kSpan>(dest, q, wx, wy, visible, lanes);
             return;
         }
     }
@@ -198,16 +230,7 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha,
     } else {
         d = LoadU(V(), dest);
     }
-    // d + floor((s - d) * alpha / 256) on bytes 0..2 (LerpDown, with the
-    // weight 128 alpha); byte 3 ends 0.
-    const V a7 = Broadcast(Shl32<7>(alpha));
-    const V dEven = And(d, evenMask);
-    const V dOdd = And(Shr32<8>(d), lowByte);
-    const V sEven = And(s, evenMask);
-    const V sOdd = And(Shr32<8>(s), lowByte);
-    const V bEven = LerpDown(dEven, sEven, a7);
-    const V bOdd = LerpDown(dOdd, sOdd, a7);
-    const V blended = Or(bEven, Shl32<8>(bOdd));
+    const V blended = BlendChannels(d, And(s, evenMask), Shr16<8>(s), Broadcast(alpha));
     const V out = Select(visible, Select(opaque, s, blended), d);
     if constexpr (kSpan == Span::kMasked) {
         MaskStore(dest, lanes, out);
@@ -216,9 +239,9 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha,
     }
 }
 
-template <typename V, bool kIdentical = true>
+template <typename V, bool kIdentical = true, bool kSkipEmpty = true>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>& q, V fx, V fy) {
-    SampleBlend<V, Span::kWhole, kIdentical>(dest, q, fx, fy, Set32(V(), 0xFFFFFFFFu));
+    SampleBlend<V, Span::kWhole, kIdentical, kSkipEmpty>(dest, q, fx, fy, Set32(V(), 0xFFFFFFFFu));
 }
 
 // Both bilinear weights 255: where a glyph sits on whole pixels, the
