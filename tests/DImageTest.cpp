@@ -739,6 +739,8 @@ TEST(DImageTest, DrawAfterAScaleChangeMatchesAFreshDraw) {
     const Step steps[] = {
         {1.75f, 0.3f, false}, {0.8f, 0.3f, false}, {2.5f, 0.3f, true},  {2.5f, -1.25f, false},
         {1.0f, -1.25f, true}, {1.0f, 0.0f, false}, {3.0f, 0.0f, true},  {1.75f, 0.3f, false},
+        // Steps beyond the 16.16 range: nothing drawn, then drawn again.
+        {1e-6f, 0.3f, true},  {1.75f, 0.3f, true},  {1e-6f, 0.3f, false}, {1.75f, 0.3f, false},
     };
     CImage* glyph = TwoColourF();
     CDImage g;
