@@ -594,7 +594,9 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch,
             const VisibleWindow window = WindowOf(*this, scratchNav);
             const uint32_t windowWidth = static_cast<uint32_t>(window.lastColumn);
             const uint32_t windowHeight = static_cast<uint32_t>(window.lastRow);
-            if (!quadsReady && PlaneRepays(area, window, scratchDraws)) {
+            // A glyph found to have several colours gets no plane until its
+            // image changes: its draws need not weigh one.
+            if (!quadsReady && !severalColours && PlaneRepays(area, window, scratchDraws)) {
                 BuildQuads(scratchNav, window.row, window.column, windowWidth, windowHeight);
             }
             // A plane an earlier draw built is of this window only while the
