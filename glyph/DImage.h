@@ -129,13 +129,13 @@ private:
     // The part of the inverse mapping that depends on `scale` (above 0) and
     // `rotation` alone, evaluated once per scale and angle: a division per
     // glyph per frame otherwise, and the steps' conversions and reciprocal.
+    // Null when kc or ks leaves the 16.16 range.
     struct InverseSteps {
-        float kc, ks;  // cos and sin of the angle over the scale, as the mapping rounds them
-        int32_t a, b;  // kc and ks in 16.16, valid only where fit
-        bool fit;      // false when kc or ks leaves the 16.16 range
-        double rdet;   // 1 / (a^2 + b^2) in double (0 when both are 0), where fit
+        float kc, ks; // cos and sin of the angle over the scale, as the mapping rounds them
+        int32_t a, b; // kc and ks in 16.16
+        double rdet;  // 1 / (a^2 + b^2) in double (0 when both are 0)
     };
-    const InverseSteps& InverseStepsOf() const;
+    const InverseSteps* InverseStepsOf() const;
 
     void DetectEmpty();
     int32_t MeasureExtents();
@@ -180,6 +180,7 @@ private:
     mutable bool shapeValid = false;
     mutable bool trigValid = false;
     mutable bool inverseValid = false;
+    mutable bool inverseFit = false; // whether inverseSteps holds steps in range
     mutable ShapeKey shapeKey{};
     mutable Shape shape{};
     mutable uint32_t inverseScale = 0;    // bits of the scale and the angle

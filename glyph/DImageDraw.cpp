@@ -376,7 +376,7 @@ CiRect InArea(const CiRect& r, const CiRect& area) {
 
 } // namespace
 
-const CDImage::InverseSteps& CDImage::InverseStepsOf() const {
+const CDImage::InverseSteps* CDImage::InverseStepsOf() const {
     const uint32_t scaleKey = Bits(scale);
     const uint32_t rotationKey = Bits(rotation);
     if (!inverseValid || scaleKey != inverseScale || rotationKey != inverseRotation) {
@@ -387,9 +387,9 @@ const CDImage::InverseSteps& CDImage::InverseStepsOf() const {
         InverseSteps& k = inverseSteps;
         k.kc = cosTheta / s;
         k.ks = sinTheta / s;
-        k.fit = ToFixed(k.kc, &k.a) && ToFixed(k.ks, &k.b);
+        inverseFit = ToFixed(k.kc, &k.a) && ToFixed(k.ks, &k.b);
         k.rdet = 0.0;
-        if (k.fit) {
+        if (inverseFit) {
             const double da = k.a;
             const double db = k.b;
             const double det = da * da + db * db;
@@ -399,7 +399,7 @@ const CDImage::InverseSteps& CDImage::InverseStepsOf() const {
         inverseRotation = rotationKey;
         inverseValid = true;
     }
-    return inverseSteps;
+    return inverseFit ? &inverseSteps : nullptr;
 }
 
 int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid) {
@@ -588,9 +588,8 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch,
                                destNav.height == static_cast<uint32_t>(bottom - top);
         // A scale of 0, or one so small that the steps leave the 16.16
         // range, makes a glyph smaller than a pixel: it is not drawn.
-        const InverseSteps* steps = navigable && scale > 0.0f ? &InverseStepsOf() : nullptr;
-        if (steps != nullptr && steps->fit &&
-            InverseMap(*this, steps->kc, steps->ks, steps->a, steps->b, &map)) {
+        const InverseSteps* steps = navigable && scale > 0.0f ? InverseStepsOf() : nullptr;
+        if (steps != nullptr && InverseMap(*this, steps->kc, steps->ks, steps->a, steps->b, &map)) {
             const VisibleWindow window = WindowOf(*this, scratchNav);
             const uint32_t windowWidth = static_cast<uint32_t>(window.lastColumn);
             const uint32_t windowHeight = static_cast<uint32_t>(window.lastRow);
