@@ -249,49 +249,6 @@ int32_t CDImage::MeasureExtents() {
     return kStatusOk;
 }
 
-void CDImage::RotationCosSin(double* c, double* s) const {
-    const uint32_t key = Bits(rotation);
-    if (!trigValid || key != trigRotation) {
-        const double theta = rotation;
-        trig::CosSin(theta, &cosRotation, &sinRotation);
-        trigRotation = key;
-        trigValid = true;
-    }
-    *c = cosRotation;
-    *s = sinRotation;
-}
-
-void CDImage::InverseCosSin(float* kc, float* ks) const {
-    const uint32_t scaleKey = Bits(scale);
-    const uint32_t rotationKey = Bits(rotation);
-    if (!inverseValid || scaleKey != inverseScale || rotationKey != inverseRotation) {
-        double cosTheta = 0.0;
-        double sinTheta = 0.0;
-        RotationCosSin(&cosTheta, &sinTheta);
-        const float s = scale;
-        inverseCos = cosTheta / s;
-        inverseSin = sinTheta / s;
-        inverseScale = scaleKey;
-        inverseRotation = rotationKey;
-        inverseValid = true;
-    }
-    *kc = inverseCos;
-    *ks = inverseSin;
-}
-
-double CDImage::StepReciprocal(int32_t a, int32_t b) const {
-    if (!stepValid || a != stepA || b != stepB) {
-        const double da = a;
-        const double db = b;
-        const double det = da * da + db * db;
-        stepReciprocal = det != 0.0 ? 1.0 / det : 0.0;
-        stepA = a;
-        stepB = b;
-        stepValid = true;
-    }
-    return stepReciprocal;
-}
-
 const CDImage::Shape& CDImage::NewShape(const CSpoolGrid& img) const {
     int i = 0;
     VisitShapeInputs(img, [&](uint32_t word) { shapeKey.word[i++] = word; });

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/SafeConvert.h"
+#include "base/Trig.h"
 #include "glyph/FloatRect.h"
 #include "host/C2Vector.h"
 #include "host/CBaseObject.h"
@@ -122,15 +123,19 @@ private:
     // then copied in wide pieces would stall as the comparison would.
     const Shape& NewShape(const CSpoolGrid& img) const;
     // cos and sin of `rotation`, evaluated once per angle; the bounds and the
-    // inverse mapping both take them from here.
+    // inverse mapping both take them from here. Inline, so that neither
+    // reads them back through memory it has just written.
     void RotationCosSin(double* c, double* s) const;
-    // cos and sin of `rotation` over `scale` (above 0), as the inverse
-    // mapping rounds them, evaluated once per scale and angle: a division
-    // per glyph per frame otherwise.
-    void InverseCosSin(float* kc, float* ks) const;
-    // 1 / (a^2 + b^2) in double for the 16.16 steps a and b of the inverse
-    // mapping (0 when both are 0), kept for the steps it was made for.
-    double StepReciprocal(int32_t a, int32_t b) const;
+    // The part of the inverse mapping that depends on `scale` (above 0) and
+    // `rotation` alone, evaluated once per scale and angle: a division per
+    // glyph per frame otherwise, and the steps' conversions and reciprocal.
+    // Null when kc or ks leaves the 16.16 range.
+    struct InverseSteps {
+        float kc, ks; // cos and sin of the angle over the scale, as the mapping rounds them
+        int32_t a, b; // kc and ks in 16.16
+        double rdet;  // 1 / (a^2 + b^2) in double (0 when both are 0)
+    };
+    const InverseSteps* InverseStepsOf() const;
 
     void DetectEmpty();
     int32_t MeasureExtents();
@@ -175,16 +180,12 @@ private:
     mutable bool shapeValid = false;
     mutable bool trigValid = false;
     mutable bool inverseValid = false;
+    mutable bool inverseFit = false; // whether inverseSteps holds steps in range
     mutable ShapeKey shapeKey{};
     mutable Shape shape{};
     mutable uint32_t inverseScale = 0;    // bits of the scale and the angle
-    mutable uint32_t inverseRotation = 0; // inverseCos and inverseSin are for
-    mutable float inverseCos = 0.0f;
-    mutable float inverseSin = 0.0f;
-    mutable bool stepValid = false;
-    mutable int32_t stepA = 0; // the steps stepReciprocal is for
-    mutable int32_t stepB = 0;
-    mutable double stepReciprocal = 0.0;
+    mutable uint32_t inverseRotation = 0; // inverseSteps is for
+    mutable InverseSteps inverseSteps{};
     // Read only when the angle changes.
     mutable uint32_t trigRotation = 0; // bits of the angle cosRotation and sinRotation are for
     mutable double cosRotation = 0.0;
@@ -256,4 +257,16 @@ inline CfRect CDImage::TransformedBounds() const {
     out.bottom = (position.y - sh.anchorY) + sh.maxY;
     out.right = (position.x - sh.anchorX) + sh.maxX;
     return out;
+}
+
+inline void CDImage::RotationCosSin(double* c, double* s) const {
+    const uint32_t key = Bits(rotation);
+    if (!trigValid || key != trigRotation) {
+        const double theta = rotation;
+        trig::CosSin(theta, &cosRotation, &sinRotation);
+        trigRotation = key;
+        trigValid = true;
+    }
+    *c = cosRotation;
+    *s = sinRotation;
 }

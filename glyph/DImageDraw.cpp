@@ -61,19 +61,19 @@ bool ToFixed(float v, int32_t* out) {
 
 // a, b, e, f such that destination pixel (x, y) maps to the glyph point
 // (e + a*x + b*y, f + a*y - b*x) / 65536, before the border and half-pixel
-// offsets. False when the scale is 0, or so small (or the position so far
-// out) that a coefficient leaves the 16.16 range: such a glyph is smaller
-// than a pixel and is not drawn.
-// kc and ks are the cosine and sine of the glyph's rotation over its scale,
-// for a scale above 0.
-bool InverseMap(const CDImage& glyph, float kc, float ks, InverseMapping* out) {
+// offsets, for kc and ks the cosine and sine of the glyph's rotation over
+// its scale and a and b their 16.16 values. False when the position is so
+// far out that e or f leaves the 16.16 range.
+bool InverseMap(const CDImage& glyph, float kc, float ks, int32_t a, int32_t b,
+                InverseMapping* out) {
     const C2iVector size = glyph.image->TotalArea().Diagonal();
     const float ax = static_cast<float>(size.x) * glyph.anchor.x + glyph.anchorOffset.x;
     const float ay = static_cast<float>(size.y) * glyph.anchor.y + glyph.anchorOffset.y;
     const float qx = static_cast<float>(glyph.image->originX) + glyph.position.x;
     const float qy = static_cast<float>(glyph.image->originY) + glyph.position.y;
-    return ToFixed(kc, &out->a) && ToFixed(ks, &out->b) &&
-           ToFixed(ax - (qy * ks + qx * kc), &out->e) && ToFixed(ay - (qy * kc - qx * ks), &out->f);
+    out->a = a;
+    out->b = b;
+    return ToFixed(ax - (qy * ks + qx * kc), &out->e) && ToFixed(ay - (qy * kc - qx * ks), &out->f);
 }
 
 // The part of the scratch image the rows sample: the glyph's visible pixels
@@ -205,7 +205,7 @@ bool AxisSpan(double c, double d, double rd, double limit, int64_t n, int64_t* l
 // result err far less than the slack (a few parts in 2^53 of coordinates
 // that matter only below 2^31); a larger step is left to the line-by-line
 // search.
-// rdet is 1 / (a^2 + b^2) of the job's steps (CDImage::StepReciprocal).
+// rdet is 1 / (a^2 + b^2) of the job's steps (CDImage::InverseSteps).
 bool OnlyInside(const raster::GlyphRows& job, const raster::ScratchView& view,
                 const CiRect& inside, double rdet) {
     constexpr double kSlack = 1.0 / 1024.0;
@@ -375,6 +375,32 @@ CiRect InArea(const CiRect& r, const CiRect& area) {
 }
 
 } // namespace
+
+const CDImage::InverseSteps* CDImage::InverseStepsOf() const {
+    const uint32_t scaleKey = Bits(scale);
+    const uint32_t rotationKey = Bits(rotation);
+    if (!inverseValid || scaleKey != inverseScale || rotationKey != inverseRotation) {
+        double cosTheta = 0.0;
+        double sinTheta = 0.0;
+        RotationCosSin(&cosTheta, &sinTheta);
+        const float s = scale;
+        InverseSteps& k = inverseSteps;
+        k.kc = cosTheta / s;
+        k.ks = sinTheta / s;
+        inverseFit = ToFixed(k.kc, &k.a) && ToFixed(k.ks, &k.b);
+        k.rdet = 0.0;
+        if (inverseFit) {
+            const double da = k.a;
+            const double db = k.b;
+            const double det = da * da + db * db;
+            k.rdet = det != 0.0 ? 1.0 / det : 0.0;
+        }
+        inverseScale = scaleKey;
+        inverseRotation = rotationKey;
+        inverseValid = true;
+    }
+    return inverseFit ? &inverseSteps : nullptr;
+}
 
 int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid) {
     return Draw(planeNumber, destGrid, nullptr);
@@ -560,17 +586,16 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch,
                                scratchNav.height == scratch->height &&
                                destNav.width == static_cast<uint32_t>(right - left) &&
                                destNav.height == static_cast<uint32_t>(bottom - top);
-        const bool mappable = navigable && scale > 0.0f;
-        float kc = 0.0f;
-        float ks = 0.0f;
-        if (mappable) {
-            InverseCosSin(&kc, &ks);
-        }
-        if (mappable && InverseMap(*this, kc, ks, &map)) {
+        // A scale of 0, or one so small that the steps leave the 16.16
+        // range, makes a glyph smaller than a pixel: it is not drawn.
+        const InverseSteps* steps = navigable && scale > 0.0f ? InverseStepsOf() : nullptr;
+        if (steps != nullptr && InverseMap(*this, steps->kc, steps->ks, steps->a, steps->b, &map)) {
             const VisibleWindow window = WindowOf(*this, scratchNav);
             const uint32_t windowWidth = static_cast<uint32_t>(window.lastColumn);
             const uint32_t windowHeight = static_cast<uint32_t>(window.lastRow);
-            if (!quadsReady && PlaneRepays(area, window, scratchDraws)) {
+            // A glyph found to have several colours gets no plane until its
+            // image changes: its draws need not weigh one.
+            if (!quadsReady && !severalColours && PlaneRepays(area, window, scratchDraws)) {
                 BuildQuads(scratchNav, window.row, window.column, windowWidth, windowHeight);
             }
             // A plane an earlier draw built is of this window only while the
@@ -612,8 +637,7 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch,
                                         a,
                                         b};
             if (watch != nullptr &&
-                MayWriteOutside(job, view, InArea(watch->inside, area),
-                                StepReciprocal(map.a, map.b))) {
+                MayWriteOutside(job, view, InArea(watch->inside, area), steps->rdet)) {
                 watch->BeforeWritingOutside();
             }
             raster::Kernels().drawRows(job, view);

@@ -739,6 +739,8 @@ TEST(DImageTest, DrawAfterAScaleChangeMatchesAFreshDraw) {
     const Step steps[] = {
         {1.75f, 0.3f, false}, {0.8f, 0.3f, false}, {2.5f, 0.3f, true},  {2.5f, -1.25f, false},
         {1.0f, -1.25f, true}, {1.0f, 0.0f, false}, {3.0f, 0.0f, true},  {1.75f, 0.3f, false},
+        // Steps beyond the 16.16 range: nothing drawn, then drawn again.
+        {1e-6f, 0.3f, true},  {1.75f, 0.3f, true},  {1e-6f, 0.3f, false}, {1.75f, 0.3f, false},
     };
     CImage* glyph = TwoColourF();
     CDImage g;
@@ -894,6 +896,55 @@ TEST(DImageTest, GlyphDrawnSmallGetsItsPlaneAfterEnoughDrawsOfOneScratch) {
     }
     raster::UseKernelSet(nullptr);
     delete glyph;
+}
+
+// A glyph found to have several colours draws without a plane until its
+// image changes; a new image of one colour gets its plane again, and every
+// draw gives the pixels of a fresh glyph image's.
+TEST(DImageTest, PlaneFollowsTheColoursOfEachNewImage) {
+    raster::UseKernelSet(nullptr);
+    if (raster::QuadFiller() == nullptr) {
+        GTEST_SKIP() << "no kernel set on this machine builds a plane";
+    }
+    CImage* several = TwoColourF();
+    CImage* one = FilledImage(9, 11, 0x0030A050u);
+    for (int32_t y = 1; y < 10; ++y) {
+        for (int32_t x = 1; x <= 1 + y * 6 / 9; ++x) {
+            Put(one, x, y, 0xFF30A050u);
+        }
+    }
+    struct Step {
+        CImage* image;
+        bool plane;
+    };
+    const Step steps[] = {{several, false}, {one, true}, {several, false}, {one, true}};
+    recordedSet = &raster::Kernels();
+    const raster::KernelSet recording{recordedSet->name, RecordingDrawRows,
+                                      recordedSet->fillScratch, recordedSet->blurRow,
+                                      recordedSet->fillQuads};
+    raster::UseKernelSet(&recording);
+    CDImage g;
+    g.SetScale(1.5f, true);
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(index++);
+        g.SetImage(step.image, 0, false, 0);
+        g.SetPosition(C2Vector(20.0f, 20.0f), 0);
+        // The first draw after the change finds the colours, the second
+        // reads the plane when there is one.
+        for (int draw = 0; draw < 2; ++draw) {
+            CImage* dest = FilledImage(40, 40, 0xFF808080u);
+            lastDrawReadPlane = false;
+            ASSERT_EQ(g.Draw(1, dest), 0);
+            delete dest;
+        }
+        EXPECT_EQ(lastDrawReadPlane, step.plane);
+        ExpectDrawAsFresh(g, step.image, [&](CDImage& fresh) { fresh.SetScale(1.5f, true); });
+    }
+    raster::UseKernelSet(nullptr);
+    g.SetImage(nullptr, 0, false, 0);
+    delete several;
+    delete one;
 }
 
 namespace {
