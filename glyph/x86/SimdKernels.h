@@ -483,6 +483,45 @@ template <typename K> struct RowPairs<K, std::void_t<decltype(K::kPairs)>> {
     static constexpr bool kValue = K::kPairs;
 };
 
+// PrefetchRun for rows whose runs all span the same columns, the hints
+// offsets worked out once per glyph: a row's loop over its lines costs a
+// hint and a count, not a clamp and a bound read back each. The same
+// lines: every kPixelsPerLine pixels from the run's first, and its last
+// pixel; three hints without a loop for a run of a glyph of text.
+struct LevelHints {
+    TEXTFX_RASTER_INLINE LevelHints(const GlyphRows& job, const InsideRun& run)
+        : first(Offset(job, run.first)),
+          middle(Offset(job, run.first + kPixelsPerLine < run.end ? run.first + kPixelsPerLine
+                                                                  : run.end - 1)),
+          last(Offset(job, run.end - 1)),
+          lines((run.end - run.first + kPixelsPerLine - 1) / kPixelsPerLine),
+          end(job.height - kPrefetchRows) {}
+    static TEXTFX_RASTER_INLINE ptrdiff_t Offset(const GlyphRows& job, int32_t x) {
+        return 4 * static_cast<ptrdiff_t>(x) + kPrefetchRows * job.destPitch;
+    }
+    TEXTFX_RASTER_INLINE void operator()(int32_t y, const uint8_t* row) const {
+#if defined(__GNUC__)
+        if (y < end) {
+            if (lines <= 2) {
+                __builtin_prefetch(row + first, 1, 3);
+                __builtin_prefetch(row + middle, 1, 3);
+            } else {
+                const uint8_t* p = row + first;
+                for (int32_t k = 0; k < lines; ++k, p += 4 * kPixelsPerLine) {
+                    __builtin_prefetch(p, 1, 3);
+                }
+            }
+            __builtin_prefetch(row + last, 1, 3);
+        }
+#else
+        (void)y;
+        (void)row;
+#endif
+    }
+    ptrdiff_t first, middle, last;
+    int32_t lines, end;
+};
+
 // Every row of a glyph that is not rotated (b = 0): its points move by a
 // along a row and by a from row to row, u does not change from row to row
 // and v not along a row. So every row that is inside at all (its v within
@@ -516,11 +555,12 @@ DrawLevelRowsWith(const GlyphRows& job, const ScratchView& src, const InsideRun&
     // A translation's rows step by one scratch row (job.a is one pixel),
     // which the compiler is told: its pair test below folds to a compare.
     const uint32_t step = kTranslated ? kFixedOne : job.a;
+    const LevelHints hint(job, run);
     for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, v += step) {
         if (v > src.vMax) {
             continue;
         }
-        PrefetchRun(job, y, row, run);
+        hint(y, row);
         uint32_t* dest = reinterpret_cast<uint32_t*>(row) + run.first;
         const uint8_t* at =
             kTranslated ? column + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch : nullptr;
@@ -537,7 +577,7 @@ DrawLevelRowsWith(const GlyphRows& job, const ScratchView& src, const InsideRun&
                                  count >= 2 * kLanes))) {
                 ++y;
                 row += job.destPitch;
-                PrefetchRun(job, y, row, run);
+                hint(y, row);
                 uint32_t* const below = reinterpret_cast<uint32_t*>(row) + run.first;
                 if constexpr (kTranslated) {
                     pairing = draw.Pair(dest, below, count, at);
