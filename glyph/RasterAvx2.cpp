@@ -144,11 +144,9 @@ DrawRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u
 
 // The pixels of one scratch row under the eight points of uu and their
 // right neighbours, for a level row scaled up (level) or down to no less
-// than half, from the row's pixel at column.
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE void LevelPixels(const uint8_t* row, uint32_t column, bool level,
-                                                  V index, V right, V high, V highRight, V* left,
-                                                  V* next) {
-    const uint8_t* at = row + 4 * static_cast<size_t>(column);
+// than half, from the row's pixel at.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void LevelPixels(const uint8_t* at, bool level, V index, V right,
+                                                  V high, V highRight, V* left, V* next) {
     if (level) {
         *left = _mm256_permutevar8x32_epi32(LoadU(V(), at), index);
         *next = _mm256_permutevar8x32_epi32(LoadU(V(), at + 4), index);
@@ -158,53 +156,112 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void LevelPixels(const uint8_t* row, uint32_t c
     }
 }
 
+// The lane indices and horizontal weights of a level row's registers,
+// which are those of every row of the glyph: worked out for its first
+// pair of rows and read back by the others instead of again in each.
+// Registers up to the first whose loads would reach past lastColumn, and
+// kRegisters at most; DrawLevelPairs works out the rest of a wider row
+// register by register.
+struct LevelColumns {
+    static constexpr int32_t kRegisters = 32;
+    uint32_t u = 0;
+    int32_t count = -1; // of the run planned; -1 before the first
+    int32_t registers = 0;
+    V index[kRegisters];
+    V weight[kRegisters];    // 128 times the horizontal weights
+    uint32_t at[kRegisters]; // byte offset of the register's first column
+
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Plan(int32_t runCount, uint32_t runU, uint32_t du,
+                                               uint32_t reach, uint32_t lastColumn) {
+        count = runCount;
+        u = runU;
+        registers = 0;
+        const int32_t whole = count / 8 < kRegisters ? count / 8 : kRegisters;
+        V uu = Lanes(V(), u, du);
+        const V stepU = Set32(V(), 8u * du);
+        for (int32_t k = 0; k < whole; ++k) {
+            const uint32_t column = (u + static_cast<uint32_t>(8 * k) * du) >> kFixedShift;
+            if (column + reach > lastColumn) {
+                break;
+            }
+            index[k] = Sub32(Shr32<kFixedShift>(uu), Set32(V(), column));
+            weight[k] = Shl16<7>(WeightWords(uu));
+            at[k] = 4u * column;
+            registers = k + 1;
+            uu = Add32(uu, stepU);
+        }
+    }
+};
+
+// One register of DrawLevelPairs, from the pixels at of the first row's
+// top scratch row and those below them; index: the lanes' pixels from at.
+template <bool kSame>
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool LevelPair(uint32_t* dest0, uint32_t* dest1, const uint8_t* at,
+                                                ptrdiff_t pitch, bool level, V index, V wx, V wy0,
+                                                V wy1) {
+    const V seven = Set32(V(), 7u);
+    const V right = Add32(index, Set32(V(), 1u));
+    const V high = Gt32(index, seven);
+    const V highRight = Gt32(right, seven);
+    V x0, x1, y0, y1, z0, z1;
+    LevelPixels(at, level, index, right, high, highRight, &x0, &x1);
+    LevelPixels(at + pitch, level, index, right, high, highRight, &y0, &y1);
+    if constexpr (kSame) {
+        z0 = y0;
+        z1 = y1;
+    } else {
+        LevelPixels(at + 2 * pitch, level, index, right, high, highRight, &z0, &z1);
+    }
+    return SampleBlendRowPair<V, kSame>(dest0, dest1, x0, x1, y0, y1, z0, z1, wx, wy0, wy1);
+}
+
 // The registers of two level rows (one destination row apart, their
 // points in the same columns) that DrawRun would load with two row loads
 // each, drawn together: the second row's scratch rows are the first's
 // (kSame) or one lower, from x, the first row's top scratch row. Returns
 // how many points of each row are drawn, a multiple of eight; *missed
 // tells whether it stopped at a register SampleBlendRowPair declined.
+// The registers plan holds (planned for this run) take their columns from
+// it.
 template <bool kSame>
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE int32_t DrawLevelPairs(uint32_t* dest0, uint32_t* dest1,
                                                         int32_t count, uint32_t u, uint32_t du,
                                                         const uint8_t* x, ptrdiff_t pitch,
                                                         uint32_t lastColumn, V fy0, V fy1,
-                                                        bool* missed) {
+                                                        LevelColumns& plan, bool* missed) {
     const bool level = static_cast<int32_t>(du) > 0 && du <= kFixedOne;
     const bool halved = du > kFixedOne && du <= 2u * kFixedOne;
     // Columns the registers' loads reach.
     const uint32_t reach = level ? 8u : 16u;
-    const uint8_t* const y = x + pitch;
-    const uint8_t* const z = y + pitch;
     if (!level && !halved) {
         return 0;
     }
+    if (count != plan.count || u != plan.u) {
+        plan.Plan(count, u, du, reach, lastColumn);
+    }
     const V wy0 = Shl16<7>(fy0);
     const V wy1 = Shl16<7>(fy1);
-    const V stepU = Set32(V(), 8u * du);
-    V uu = Lanes(V(), u, du);
     int32_t i = 0;
+    for (int32_t k = 0; k < plan.registers; ++k, i += 8) {
+        if (!LevelPair<kSame>(dest0 + i, dest1 + i, x + plan.at[k], pitch, level, plan.index[k],
+                              plan.weight[k], wy0, wy1)) {
+            *missed = true;
+            return i;
+        }
+    }
+    if (i + 8 > count || plan.registers < LevelColumns::kRegisters) {
+        return i; // the plan stopped at the run's end or at lastColumn
+    }
+    const V stepU = Set32(V(), 8u * du);
+    V uu = Lanes(V(), u + static_cast<uint32_t>(i) * du, du);
     for (; i + 8 <= count; i += 8) {
         const uint32_t column = (u + static_cast<uint32_t>(i) * du) >> kFixedShift;
         if (column + reach > lastColumn) {
             break;
         }
         const V index = Sub32(Shr32<kFixedShift>(uu), Set32(V(), column));
-        const V right = Add32(index, Set32(V(), 1u));
-        const V seven = Set32(V(), 7u);
-        const V high = Gt32(index, seven);
-        const V highRight = Gt32(right, seven);
-        V x0, x1, y0, y1, z0, z1;
-        LevelPixels(x, column, level, index, right, high, highRight, &x0, &x1);
-        LevelPixels(y, column, level, index, right, high, highRight, &y0, &y1);
-        if constexpr (kSame) {
-            z0 = y0;
-            z1 = y1;
-        } else {
-            LevelPixels(z, column, level, index, right, high, highRight, &z0, &z1);
-        }
-        if (!SampleBlendRowPair<V, kSame>(dest0 + i, dest1 + i, x0, x1, y0, y1, z0, z1,
-                                          Shl16<7>(WeightWords(uu)), wy0, wy1)) {
+        if (!LevelPair<kSame>(dest0 + i, dest1 + i, x + 4u * column, pitch, level, index,
+                              Shl16<7>(WeightWords(uu)), wy0, wy1)) {
             *missed = true;
             break;
         }
@@ -222,6 +279,7 @@ struct LevelRun {
     uint32_t du;
     uint32_t lastColumn;
     __m256i pitchWords;
+    LevelColumns& plan;
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count, int32_t before,
                                                      int32_t after, uint32_t u, uint32_t v) const {
         DrawRun<true>(dest, count, before, after, u, v, du, 0u, src.pixels, src.pitch, lastColumn,
@@ -239,9 +297,9 @@ struct LevelRun {
         bool missed = false;
         const int32_t drawn = (v0 >> kFixedShift) == (v1 >> kFixedShift)
                                   ? DrawLevelPairs<true>(dest0, dest1, count, u, du, x, src.pitch,
-                                                         lastColumn, fy0, fy1, &missed)
+                                                         lastColumn, fy0, fy1, plan, &missed)
                                   : DrawLevelPairs<false>(dest0, dest1, count, u, du, x, src.pitch,
-                                                          lastColumn, fy0, fy1, &missed);
+                                                          lastColumn, fy0, fy1, plan, &missed);
         DrawRun<true>(dest0, count, before, after, u, v0, du, 0u, src.pixels, src.pitch, lastColumn,
                       pitchWords, drawn);
         DrawRun<true>(dest1, count, before, after, u, v1, du, 0u, src.pixels, src.pitch, lastColumn,
@@ -843,7 +901,8 @@ TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
     const V pitchWords = PitchWords<V>(src.pitch);
     const uint32_t lastColumn = (src.uMax + 1u) >> kFixedShift;
     if (job.b == 0) {
-        DrawLevelRows<V>(job, src, LevelRun{src, job.a, lastColumn, pitchWords},
+        LevelColumns plan;
+        DrawLevelRows<V>(job, src, LevelRun{src, job.a, lastColumn, pitchWords, plan},
                          TranslatedRun<V>(job.u, job.v, src.pitch));
         return;
     }
