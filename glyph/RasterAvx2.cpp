@@ -198,7 +198,7 @@ struct LevelColumns {
 template <bool kSame>
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool LevelPair(uint32_t* dest0, uint32_t* dest1, const uint8_t* at,
                                                 ptrdiff_t pitch, bool level, V index, V wx, V wy0,
-                                                V wy1) {
+                                                V wy1, const PairConstants<V>& k) {
     const V seven = Set32(V(), 7u);
     const V right = Add32(index, Set32(V(), 1u));
     const V high = Gt32(index, seven);
@@ -212,7 +212,7 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool LevelPair(uint32_t* dest0, uint32_t* dest1
     } else {
         LevelPixels(at + 2 * pitch, level, index, right, high, highRight, &z0, &z1);
     }
-    return SampleBlendRowPair<V, kSame>(dest0, dest1, x0, x1, y0, y1, z0, z1, wx, wy0, wy1);
+    return SampleBlendRowPair<V, kSame>(dest0, dest1, x0, x1, y0, y1, z0, z1, wx, wy0, wy1, k);
 }
 
 // The registers of two level rows (one destination row apart, their
@@ -224,11 +224,10 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool LevelPair(uint32_t* dest0, uint32_t* dest1
 // The registers plan holds (planned for this run) take their columns from
 // it.
 template <bool kSame>
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE int32_t DrawLevelPairs(uint32_t* dest0, uint32_t* dest1,
-                                                        int32_t count, uint32_t u, uint32_t du,
-                                                        const uint8_t* x, ptrdiff_t pitch,
-                                                        uint32_t lastColumn, V fy0, V fy1,
-                                                        LevelColumns& plan, bool* missed) {
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE int32_t
+DrawLevelPairs(uint32_t* dest0, uint32_t* dest1, int32_t count, uint32_t u, uint32_t du,
+               const uint8_t* x, ptrdiff_t pitch, uint32_t lastColumn, V fy0, V fy1,
+               LevelColumns& plan, const PairConstants<V>& constants, bool* missed) {
     const bool level = static_cast<int32_t>(du) > 0 && du <= kFixedOne;
     const bool halved = du > kFixedOne && du <= 2u * kFixedOne;
     // Columns the registers' loads reach.
@@ -244,7 +243,7 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE int32_t DrawLevelPairs(uint32_t* dest0, uint32_
     int32_t i = 0;
     for (int32_t k = 0; k < plan.registers; ++k, i += 8) {
         if (!LevelPair<kSame>(dest0 + i, dest1 + i, x + plan.at[k], pitch, level, plan.index[k],
-                              plan.weight[k], wy0, wy1)) {
+                              plan.weight[k], wy0, wy1, constants)) {
             *missed = true;
             return i;
         }
@@ -261,7 +260,7 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE int32_t DrawLevelPairs(uint32_t* dest0, uint32_
         }
         const V index = Sub32(Shr32<kFixedShift>(uu), Set32(V(), column));
         if (!LevelPair<kSame>(dest0 + i, dest1 + i, x + 4u * column, pitch, level, index,
-                              Shl16<7>(WeightWords(uu)), wy0, wy1)) {
+                              Shl16<7>(WeightWords(uu)), wy0, wy1, constants)) {
             *missed = true;
             break;
         }
@@ -280,6 +279,7 @@ struct LevelRun {
     uint32_t lastColumn;
     __m256i pitchWords;
     LevelColumns& plan;
+    PairConstants<V> constants;
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count, int32_t before,
                                                      int32_t after, uint32_t u, uint32_t v) const {
         DrawRun<true>(dest, count, before, after, u, v, du, 0u, src.pixels, src.pitch, lastColumn,
@@ -295,11 +295,12 @@ struct LevelRun {
         const V fy0 = Broadcast(WeightOf(Set32(V(), v0)));
         const V fy1 = Broadcast(WeightOf(Set32(V(), v1)));
         bool missed = false;
-        const int32_t drawn = (v0 >> kFixedShift) == (v1 >> kFixedShift)
-                                  ? DrawLevelPairs<true>(dest0, dest1, count, u, du, x, src.pitch,
-                                                         lastColumn, fy0, fy1, plan, &missed)
-                                  : DrawLevelPairs<false>(dest0, dest1, count, u, du, x, src.pitch,
-                                                          lastColumn, fy0, fy1, plan, &missed);
+        const int32_t drawn =
+            (v0 >> kFixedShift) == (v1 >> kFixedShift)
+                ? DrawLevelPairs<true>(dest0, dest1, count, u, du, x, src.pitch, lastColumn, fy0,
+                                       fy1, plan, constants, &missed)
+                : DrawLevelPairs<false>(dest0, dest1, count, u, du, x, src.pitch, lastColumn, fy0,
+                                        fy1, plan, constants, &missed);
         DrawRun<true>(dest0, count, before, after, u, v0, du, 0u, src.pixels, src.pitch, lastColumn,
                       pitchWords, drawn);
         DrawRun<true>(dest1, count, before, after, u, v1, du, 0u, src.pixels, src.pitch, lastColumn,
@@ -902,7 +903,7 @@ TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
     const uint32_t lastColumn = (src.uMax + 1u) >> kFixedShift;
     if (job.b == 0) {
         LevelColumns plan;
-        DrawLevelRows<V>(job, src, LevelRun{src, job.a, lastColumn, pitchWords, plan},
+        DrawLevelRows<V>(job, src, LevelRun{src, job.a, lastColumn, pitchWords, plan, {}},
                          TranslatedRun<V>(job.u, job.v, src.pitch));
         return;
     }

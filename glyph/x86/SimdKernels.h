@@ -309,23 +309,40 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedRun(uint32_t* dest, int32_t 
     }
 }
 
+// The constants of the pairs of rows, made once per glyph: the compiler
+// would otherwise build them again (a few instructions each) at every
+// pair, whose loop keeps them on the stack anyway. The empty asm hides
+// their values so that they are kept, not rebuilt.
+template <typename V> struct PairConstants {
+    TEXTFX_SIMD TEXTFX_RASTER_INLINE PairConstants()
+        : opaque(Kept(Set32(V(), kOpaque))), colour(Kept(Set32(V(), kColourMask))),
+          even(Kept(Set32(V(), kEvenBytes))), byte1(Kept(Set32(V(), kByte1))),
+          word256(Kept(Set16(V(), 256))) {}
+    static TEXTFX_SIMD TEXTFX_RASTER_INLINE V Kept(V v) {
+        __asm__("" : "+x"(v));
+        return v;
+    }
+    V opaque, colour, even, byte1, word256;
+};
+
 // BlendManySamples of a whole register written as the weighted sum
 // d (256 - a) + s a, which fits a 16-bit word unsigned and whose high byte
 // is d + floor((s - d) a / 256): the odd channel's sum then needs no shift
 // down and back, its high byte is taken as it stands, for two more
 // multiplies, which the pairs of rows have to spare.
 template <typename V>
-TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSplitSamples(uint32_t* dest, V e, V o, V visible) {
-    const V evenMask = Set32(V(), kEvenBytes);
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSplitSamples(uint32_t* dest, V e, V o, V visible,
+                                                        const PairConstants<V>& k) {
+    const V evenMask = k.even;
     const V d = LoadU(V(), dest);
     const V a = HighWords(o);
-    const V keep = Sub16(Set16(V(), 256), a);
+    const V keep = Sub16(k.word256, a);
     // The alpha 255 in both words: the mask of the even bytes, already at hand.
     const V opaque = Eq32(a, evenMask);
     const V sumEven = Add16(Mul16(And(d, evenMask), keep), Mul16(e, a));
     // The high words (the alphas) wrap, and are left out.
     const V sumOdd = Add16(Mul16(Shr16<8>(d), keep), Mul16(o, a));
-    const V blended = Select(Set32(V(), kByte1), sumOdd, Shr16<8>(sumEven));
+    const V blended = Select(k.byte1, sumOdd, Shr16<8>(sumEven));
     const V out = Select(visible, Select(opaque, Or(e, Shl16<8>(o)), blended), d);
     StoreU(dest, out);
 }
@@ -344,23 +361,22 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSplitSamples(uint32_t* dest, V e, V o
 // back the pixels they read (Span::kWithin). Needs the rounding multiply
 // (AVX2).
 template <typename V, bool kSame>
-TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32_t* dest1, V x0,
-                                                         V x1, V y0, V y1, V z0, V z1, V wx, V wy0,
-                                                         V wy1, V lanes = Set32(V(), 0xFFFFFFFFu)) {
+TEXTFX_SIMD TEXTFX_RASTER_INLINE bool
+SampleBlendRowPair(uint32_t* dest0, uint32_t* dest1, V x0, V x1, V y0, V y1, V z0, V z1, V wx,
+                   V wy0, V wy1, const PairConstants<V>& k, V lanes = Set32(V(), 0xFFFFFFFFu)) {
     const V zero = Zero(V());
     const V anyX = Or(x0, x1);
     const V anyY = Or(y0, y1);
     const V anyZ = Or(z0, z1);
     // Transparent throughout, as much of a glyph of text is: one test of
     // the alpha bits of the lanes drawn.
-    if (Disjoint(kSame ? Or(anyX, anyY) : Or(Or(anyX, anyY), anyZ),
-                 And(lanes, Set32(V(), kOpaque)))) {
+    if (Disjoint(kSame ? Or(anyX, anyY) : Or(Or(anyX, anyY), anyZ), And(lanes, k.opaque))) {
         return true;
     }
     const V visible0 = And(lanes, Gt32(Shr32<kAlphaShift>(Or(anyX, anyY)), zero));
     const V visible1 =
         kSame ? visible0 : And(lanes, Gt32(Shr32<kAlphaShift>(Or(anyY, anyZ)), zero));
-    const V colourMask = Set32(V(), kColourMask);
+    const V colourMask = k.colour;
     const V acrossY = Xor(y0, y1);
     if constexpr (kSame) {
         const V one = Eq32(And(Or(Or(Xor(x0, x1), Xor(x0, y0)), acrossY), colourMask), zero);
@@ -386,7 +402,7 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32
             }
         }
     }
-    const V evenMask = Set32(V(), kEvenBytes);
+    const V evenMask = k.even;
     const V xE = LerpNear(And(x0, evenMask), And(x1, evenMask), wx);
     const V xO = LerpNear(Shr16<8>(x0), Shr16<8>(x1), wx);
     const V yE = LerpNear(And(y0, evenMask), And(y1, evenMask), wx);
@@ -395,9 +411,9 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32
     const V lowE = kSame ? yE : LerpNear(And(z0, evenMask), And(z1, evenMask), wx);
     const V lowO = kSame ? yO : LerpNear(Shr16<8>(z0), Shr16<8>(z1), wx);
     // A row with no visible lane writes back the pixels it read.
-    BlendSplitSamples(dest0, LerpNear(xE, yE, wy0), LerpNear(xO, yO, wy0), visible0);
+    BlendSplitSamples(dest0, LerpNear(xE, yE, wy0), LerpNear(xO, yO, wy0), visible0, k);
     BlendSplitSamples(dest1, LerpNear(kSame ? xE : yE, lowE, wy1),
-                      LerpNear(kSame ? xO : yO, lowO, wy1), visible1);
+                      LerpNear(kSame ? xO : yO, lowO, wy1), visible1, k);
     return true;
 }
 
@@ -409,7 +425,8 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32
 template <typename V>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE int32_t DrawTranslatedRowPair(uint32_t* dest0, uint32_t* dest1,
                                                                int32_t count, const uint8_t* row0,
-                                                               ptrdiff_t pitch, V fx, V fy) {
+                                                               ptrdiff_t pitch, V fx, V fy,
+                                                               const PairConstants<V>& k) {
     constexpr int32_t kLanes = Width<V>::kLanes;
     const uint8_t* const row1 = row0 + pitch;
     const uint8_t* const row2 = row1 + pitch;
@@ -420,7 +437,7 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE int32_t DrawTranslatedRowPair(uint32_t* dest0, 
         if (!SampleBlendRowPair<V, false>(dest0 + i, dest1 + i, LoadU(V(), row0 + 4 * i),
                                           LoadU(V(), row0 + 4 * i + 4), LoadU(V(), row1 + 4 * i),
                                           LoadU(V(), row1 + 4 * i + 4), LoadU(V(), row2 + 4 * i),
-                                          LoadU(V(), row2 + 4 * i + 4), wx, wy, wy)) {
+                                          LoadU(V(), row2 + 4 * i + 4), wx, wy, wy, k)) {
             return i;
         }
     }
@@ -435,7 +452,7 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE int32_t DrawTranslatedRowPair(uint32_t* dest0, 
                 dest0 + first, dest1 + first, LoadU(V(), row0 + 4 * first),
                 LoadU(V(), row0 + 4 * first + 4), LoadU(V(), row1 + 4 * first),
                 LoadU(V(), row1 + 4 * first + 4), LoadU(V(), row2 + 4 * first),
-                LoadU(V(), row2 + 4 * first + 4), wx, wy, wy, lanes)) {
+                LoadU(V(), row2 + 4 * first + 4), wx, wy, wy, k, lanes)) {
             return count;
         }
     }
@@ -464,7 +481,7 @@ template <typename V> struct TranslatedRun {
         int32_t drawn = 0;
         if constexpr (kPairs) {
             if (!whole) {
-                drawn = DrawTranslatedRowPair(dest0, dest1, count, row0, pitch, fx, fy);
+                drawn = DrawTranslatedRowPair(dest0, dest1, count, row0, pitch, fx, fy, constants);
             }
         }
         DrawTranslatedRun(dest0, count, row0, row0 + pitch, fx, fy, whole, drawn);
@@ -475,6 +492,9 @@ template <typename V> struct TranslatedRun {
     V fx, fy;
     bool whole;
     ptrdiff_t pitch;
+    // Only the pairs use them.
+    struct None {};
+    std::conditional_t<kPairs, PairConstants<V>, None> constants;
 };
 
 // Whether a row kernel K draws two rows at once too (K::kPairs, K::Pair).
