@@ -215,6 +215,25 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool LevelPair(uint32_t* dest0, uint32_t* dest1
     return SampleBlendRowPair<V, kSame>(dest0, dest1, x0, x1, y0, y1, z0, z1, wx, wy0, wy1, k);
 }
 
+// The registers of DrawLevelPairs that plan holds, each scaling kept apart
+// (kLevel: up, else down to no less than half) so that the loop tests it
+// once, not at every register.
+template <bool kSame, bool kLevel>
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE int32_t DrawPlannedPairs(uint32_t* dest0, uint32_t* dest1,
+                                                          const uint8_t* x, ptrdiff_t pitch,
+                                                          const LevelColumns& plan, V wy0, V wy1,
+                                                          const PairConstants<V>& constants,
+                                                          bool* missed) {
+    for (int32_t k = 0; k < plan.registers; ++k) {
+        if (!LevelPair<kSame>(dest0 + 8 * k, dest1 + 8 * k, x + plan.at[k], pitch, kLevel,
+                              plan.index[k], plan.weight[k], wy0, wy1, constants)) {
+            *missed = true;
+            return 8 * k;
+        }
+    }
+    return 8 * plan.registers;
+}
+
 // The registers of two level rows (one destination row apart, their
 // points in the same columns) that DrawRun would load with two row loads
 // each, drawn together: the second row's scratch rows are the first's
@@ -240,15 +259,11 @@ DrawLevelPairs(uint32_t* dest0, uint32_t* dest1, int32_t count, uint32_t u, uint
     }
     const V wy0 = Shl16<7>(fy0);
     const V wy1 = Shl16<7>(fy1);
-    int32_t i = 0;
-    for (int32_t k = 0; k < plan.registers; ++k, i += 8) {
-        if (!LevelPair<kSame>(dest0 + i, dest1 + i, x + plan.at[k], pitch, level, plan.index[k],
-                              plan.weight[k], wy0, wy1, constants)) {
-            *missed = true;
-            return i;
-        }
-    }
-    if (i + 8 > count || plan.registers < LevelColumns::kRegisters) {
+    int32_t i = level ? DrawPlannedPairs<kSame, true>(dest0, dest1, x, pitch, plan, wy0, wy1,
+                                                      constants, missed)
+                      : DrawPlannedPairs<kSame, false>(dest0, dest1, x, pitch, plan, wy0, wy1,
+                                                       constants, missed);
+    if (*missed || i + 8 > count || plan.registers < LevelColumns::kRegisters) {
         return i; // the plan stopped at the run's end or at lastColumn
     }
     const V stepU = Set32(V(), 8u * du);
