@@ -554,15 +554,61 @@ struct LevelHints {
 // the same in every row, those of job.u and job.v. A kernel with pairs
 // (RowPairs) draws a row and the next together, through its Pair, where
 // the next one's scratch rows are the same or one lower.
-// The rows of DrawLevelRows with one kernel: draw, a run kernel, or with
-// kTranslated a translation's kernel that takes the run's first pixel of
-// src (column the pixel of row 0 under the run's first point). A loop of
-// its own for each: a translation's registers and a scaled row's would
-// share the loop's registers otherwise.
-template <typename V, bool kTranslated, typename Kernel>
+// The rows of DrawLevelRows for a translation, with its kernel draw that
+// takes the run's first pixel of src (column: the pixel of row 0 under the
+// run's first point). Its rows step by one scratch row, so those inside
+// the image come in one run of rows, each row's first pixel a pitch below
+// the one before's, and they pair up to the last (while the kernel's pairs
+// go on): the row loop keeps to that, without the tests of every row that
+// a scaled glyph's rows need.
+template <typename V, typename Kernel>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void
+DrawTranslatedRows(const GlyphRows& job, const ScratchView& src, const InsideRun& run,
+                   const uint8_t* column, Kernel& draw) {
+    const int32_t count = run.end - run.first;
+    const LevelHints hint(job, run);
+    uint8_t* row = reinterpret_cast<uint8_t*>(job.dest);
+    uint32_t v = job.v;
+    bool pairing = RowPairs<Kernel>::kValue;
+    int32_t y = 0;
+    while (y < job.height) {
+        // The rows outside the image, above or below it.
+        for (; y < job.height && v > src.vMax; ++y, row += job.destPitch, v += kFixedOne) {
+        }
+        const uint8_t* at = column + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch;
+        // v is at most vMax, below 2^31: a row's next never wraps.
+        for (; y < job.height && v <= src.vMax; at += src.pitch) {
+            hint(y, row);
+            uint32_t* const dest = reinterpret_cast<uint32_t*>(row) + run.first;
+            if constexpr (RowPairs<Kernel>::kValue) {
+                if (pairing && y + 1 < job.height && v + kFixedOne <= src.vMax) {
+                    uint8_t* const next = row + job.destPitch;
+                    hint(y + 1, next);
+                    pairing =
+                        draw.Pair(dest, reinterpret_cast<uint32_t*>(next) + run.first, count, at);
+                    y += 2;
+                    row = next + job.destPitch;
+                    v += 2 * kFixedOne;
+                    at += src.pitch;
+                    continue;
+                }
+            }
+            draw(dest, count, at);
+            ++y;
+            row += job.destPitch;
+            v += kFixedOne;
+        }
+    }
+}
+
+// The rows of DrawLevelRows with its run kernel draw, those of a glyph
+// scaled (translations have DrawTranslatedRows): a loop of its own, as a
+// translation's registers and a scaled row's would share the loop's
+// registers otherwise.
+template <typename V, typename Kernel>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void
 DrawLevelRowsWith(const GlyphRows& job, const ScratchView& src, const InsideRun& run, uint32_t u,
-                  const uint8_t* column, Kernel& draw) {
+                  Kernel& draw) {
     constexpr int32_t kLanes = Width<V>::kLanes;
     const int32_t count = run.end - run.first;
     const int32_t after = job.width - run.end;
@@ -572,9 +618,7 @@ DrawLevelRowsWith(const GlyphRows& job, const ScratchView& src, const InsideRun&
     // glyph is likely of one colour, or has patches of it, and its rows go
     // one by one.
     bool pairing = true;
-    // A translation's rows step by one scratch row (job.a is one pixel),
-    // which the compiler is told: its pair test below folds to a compare.
-    const uint32_t step = kTranslated ? kFixedOne : job.a;
+    const uint32_t step = job.a;
     const LevelHints hint(job, run);
     for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, v += step) {
         if (v > src.vMax) {
@@ -582,37 +626,25 @@ DrawLevelRowsWith(const GlyphRows& job, const ScratchView& src, const InsideRun&
         }
         hint(y, row);
         uint32_t* dest = reinterpret_cast<uint32_t*>(row) + run.first;
-        const uint8_t* at =
-            kTranslated ? column + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch : nullptr;
         if constexpr (RowPairs<Kernel>::kValue) {
             // The next row, when it is inside too, one scratch row lower or
             // (only scaled up) on the same scratch rows, may go with this
             // one. v is below 2^31: the sum wraps only for a step back,
-            // which never pairs. A scaled row of one register and a tail
-            // saves less than the pair's set-up and its unpredictable test;
-            // a translated run has a register at least.
+            // which never pairs. A row of one register and a tail saves
+            // less than the pair's set-up and its unpredictable test.
             const uint32_t next = v + step;
-            if (pairing && y + 1 < job.height && next <= src.vMax &&
-                (kTranslated || (next >= v && (next >> kFixedShift) - (v >> kFixedShift) <= 1u &&
-                                 count >= 2 * kLanes))) {
+            if (pairing && y + 1 < job.height && next <= src.vMax && next >= v &&
+                (next >> kFixedShift) - (v >> kFixedShift) <= 1u && count >= 2 * kLanes) {
                 ++y;
                 row += job.destPitch;
                 hint(y, row);
                 uint32_t* const below = reinterpret_cast<uint32_t*>(row) + run.first;
-                if constexpr (kTranslated) {
-                    pairing = draw.Pair(dest, below, count, at);
-                } else {
-                    pairing = draw.Pair(dest, below, count, run.first, after, u, v, next);
-                }
+                pairing = draw.Pair(dest, below, count, run.first, after, u, v, next);
                 v = next;
                 continue;
             }
         }
-        if constexpr (kTranslated) {
-            draw(dest, count, at);
-        } else {
-            draw(dest, count, run.first, after, u, v);
-        }
+        draw(dest, count, run.first, after, u, v);
     }
 }
 
@@ -629,11 +661,11 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawLevelRows(const GlyphRows& job, const 
     }
     PrefetchArea(job);
     const uint32_t u = job.u + static_cast<uint32_t>(run.first) * du;
-    const uint8_t* const column = src.pixels + static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
     if (du == kFixedOne && run.end - run.first >= kLanes) {
-        DrawLevelRowsWith<V, true>(job, src, run, u, column, drawTranslated);
+        const uint8_t* const column = src.pixels + static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
+        DrawTranslatedRows<V>(job, src, run, column, drawTranslated);
     } else {
-        DrawLevelRowsWith<V, false>(job, src, run, u, column, drawRun);
+        DrawLevelRowsWith<V>(job, src, run, u, drawRun);
     }
 }
 
