@@ -156,39 +156,73 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void LevelPixels(const uint8_t* at, bool level,
     }
 }
 
-// The lane indices and horizontal weights of a level row's registers,
-// which are those of every row of the glyph: worked out for its first
-// pair of rows and read back by the others instead of again in each.
-// Registers up to the first whose loads would reach past lastColumn, and
-// kRegisters at most; DrawLevelPairs works out the rest of a wider row
-// register by register.
-struct LevelColumns {
+// 128 fx in both words of each lane, fx the horizontal weight of u.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V HorizontalWeight(V uu) { return Shl16<7>(WeightWords(uu)); }
+
+// The registers of a level row whose pixels (or quads) come from one load
+// (scaled up) or two (down to no less than half): their columns, lane
+// indices and horizontal weights are those of every row of the glyph,
+// worked out once for its first row instead of again in each. limit: the
+// columns the loads may reach. The quads' loads may reach past the row's
+// last quad into the next row, whose words no lane takes: the row's last
+// registers need no lane by lane loads then, only the plane's last row
+// does.
+struct QuadColumns {
     static constexpr int32_t kRegisters = 32;
     uint32_t u = 0;
     int32_t count = -1; // of the run planned; -1 before the first
     int32_t registers = 0;
+    bool halved = false;
     V index[kRegisters];
-    V weight[kRegisters];    // 128 times the horizontal weights
+    V weight[kRegisters];
     uint32_t at[kRegisters]; // byte offset of the register's first column
+    // The run's last eight points when count is not a multiple of eight,
+    // as DrawQuadRun takes them (lanes: those not drawn yet), planned
+    // when every register before them is.
+    bool tail = false;
+    V tailIndex{}, tailWeight{}, tailLanes{};
+    uint32_t tailAt = 0;
+    // Whether the plan draws the whole run.
+    bool Complete() const { return 8 * registers + (tail ? 8 : 0) >= count; }
 
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Plan(int32_t runCount, uint32_t runU, uint32_t du,
-                                               uint32_t reach, uint32_t lastColumn) {
+                                               uint32_t limit) {
         count = runCount;
         u = runU;
         registers = 0;
+        tail = false;
+        const bool level = static_cast<int32_t>(du) > 0 && du <= kFixedOne;
+        halved = du > kFixedOne && du <= 2u * kFixedOne;
+        if (!level && !halved) {
+            return;
+        }
+        const uint32_t reach = level ? 8u : 16u;
         const int32_t whole = count / 8 < kRegisters ? count / 8 : kRegisters;
         V uu = Lanes(V(), u, du);
         const V stepU = Set32(V(), 8u * du);
         for (int32_t k = 0; k < whole; ++k) {
             const uint32_t column = (u + static_cast<uint32_t>(8 * k) * du) >> kFixedShift;
-            if (column + reach > lastColumn) {
+            if (column + reach > limit) {
                 break;
             }
             index[k] = Sub32(Shr32<kFixedShift>(uu), Set32(V(), column));
-            weight[k] = Shl16<7>(WeightWords(uu));
+            weight[k] = HorizontalWeight(uu);
             at[k] = 4u * column;
             registers = k + 1;
             uu = Add32(uu, stepU);
+        }
+        const int32_t rest = count - 8 * registers;
+        if (registers == count / 8 && rest > 0 && count >= 8) {
+            const uint32_t first = u + static_cast<uint32_t>(count - 8) * du;
+            const uint32_t column = first >> kFixedShift;
+            if (column + reach <= limit) {
+                const V tu = Lanes(V(), first, du);
+                tail = true;
+                tailIndex = Sub32(Shr32<kFixedShift>(tu), Set32(V(), column));
+                tailWeight = HorizontalWeight(tu);
+                tailLanes = Gt32(Lanes(V(), 0u, 1u), Set32(V(), static_cast<uint32_t>(7 - rest)));
+                tailAt = 4u * column;
+            }
         }
     }
 };
@@ -196,9 +230,9 @@ struct LevelColumns {
 // One register of DrawLevelPairs, from the pixels at of the first row's
 // top scratch row and those below them; index: the lanes' pixels from at.
 template <bool kSame>
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool LevelPair(uint32_t* dest0, uint32_t* dest1, const uint8_t* at,
-                                                ptrdiff_t pitch, bool level, V index, V wx, V wy0,
-                                                V wy1, const PairConstants<V>& k) {
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool
+LevelPair(uint32_t* dest0, uint32_t* dest1, const uint8_t* at, ptrdiff_t pitch, bool level, V index,
+          V wx, V wy0, V wy1, const PairConstants<V>& k, V lanes = Set32(V(), 0xFFFFFFFFu)) {
     const V seven = Set32(V(), 7u);
     const V right = Add32(index, Set32(V(), 1u));
     const V high = Gt32(index, seven);
@@ -212,7 +246,8 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool LevelPair(uint32_t* dest0, uint32_t* dest1
     } else {
         LevelPixels(at + 2 * pitch, level, index, right, high, highRight, &z0, &z1);
     }
-    return SampleBlendRowPair<V, kSame>(dest0, dest1, x0, x1, y0, y1, z0, z1, wx, wy0, wy1, k);
+    return SampleBlendRowPair<V, kSame>(dest0, dest1, x0, x1, y0, y1, z0, z1, wx, wy0, wy1, k,
+                                        lanes);
 }
 
 // The registers of DrawLevelPairs that plan holds, each scaling kept apart
@@ -221,7 +256,7 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool LevelPair(uint32_t* dest0, uint32_t* dest1
 template <bool kSame, bool kLevel>
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE int32_t DrawPlannedPairs(uint32_t* dest0, uint32_t* dest1,
                                                           const uint8_t* x, ptrdiff_t pitch,
-                                                          const LevelColumns& plan, V wy0, V wy1,
+                                                          const QuadColumns& plan, V wy0, V wy1,
                                                           const PairConstants<V>& constants,
                                                           bool* missed) {
     for (int32_t k = 0; k < plan.registers; ++k) {
@@ -246,7 +281,7 @@ template <bool kSame>
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE int32_t
 DrawLevelPairs(uint32_t* dest0, uint32_t* dest1, int32_t count, uint32_t u, uint32_t du,
                const uint8_t* x, ptrdiff_t pitch, uint32_t lastColumn, V fy0, V fy1,
-               LevelColumns& plan, const PairConstants<V>& constants, bool* missed) {
+               QuadColumns& plan, const PairConstants<V>& constants, bool* missed) {
     const bool level = static_cast<int32_t>(du) > 0 && du <= kFixedOne;
     const bool halved = du > kFixedOne && du <= 2u * kFixedOne;
     // Columns the registers' loads reach.
@@ -255,7 +290,7 @@ DrawLevelPairs(uint32_t* dest0, uint32_t* dest1, int32_t count, uint32_t u, uint
         return 0;
     }
     if (count != plan.count || u != plan.u) {
-        plan.Plan(count, u, du, reach, lastColumn);
+        plan.Plan(count, u, du, lastColumn);
     }
     const V wy0 = Shl16<7>(fy0);
     const V wy1 = Shl16<7>(fy1);
@@ -263,7 +298,18 @@ DrawLevelPairs(uint32_t* dest0, uint32_t* dest1, int32_t count, uint32_t u, uint
                                                       constants, missed)
                       : DrawPlannedPairs<kSame, false>(dest0, dest1, x, pitch, plan, wy0, wy1,
                                                        constants, missed);
-    if (*missed || i + 8 > count || plan.registers < LevelColumns::kRegisters) {
+    if (!*missed && plan.tail) {
+        // Every register before the tail drawn.
+        const int32_t first = count - 8;
+        if (LevelPair<kSame>(dest0 + first, dest1 + first, x + plan.tailAt, pitch, level,
+                             plan.tailIndex, plan.tailWeight, wy0, wy1, constants,
+                             plan.tailLanes)) {
+            return count;
+        }
+        *missed = true;
+        return i;
+    }
+    if (*missed || i + 8 > count || plan.registers < QuadColumns::kRegisters) {
         return i; // the plan stopped at the run's end or at lastColumn
     }
     const V stepU = Set32(V(), 8u * du);
@@ -293,7 +339,7 @@ struct LevelRun {
     uint32_t du;
     uint32_t lastColumn;
     __m256i pitchWords;
-    LevelColumns& plan;
+    QuadColumns& plan;
     PairConstants<V> constants;
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count, int32_t before,
                                                      int32_t after, uint32_t u, uint32_t v) const {
@@ -465,9 +511,6 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE V BothWords(V w) {
                                                    12, 13));
 }
 
-// 128 fx in both words of each lane, fx the horizontal weight of u.
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE V HorizontalWeight(V uu) { return Shl16<7>(WeightWords(uu)); }
-
 // (256 - fy, fy) in the low and high word of each lane, fy the vertical
 // weight of v: |256 - fy| and |0 - fy|.
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE V VerticalWeights(V vv) {
@@ -633,73 +676,6 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
                                        HorizontalWeight(tu), VerticalWeights(tv), valid, c);
     }
 }
-
-// The registers of a level row whose quads come from one load (scaled up)
-// or two (down to no less than half): their columns, lane indices and
-// horizontal weights are those of every row of the glyph, worked out once
-// for its first row instead of again in each. The loads may reach past
-// the row's last quad into the next row (limit: the columns they may
-// reach), whose words no lane takes: the row's last registers need no
-// lane by lane loads then, only the plane's last row does.
-struct QuadColumns {
-    static constexpr int32_t kRegisters = 32;
-    uint32_t u = 0;
-    int32_t count = -1; // of the run planned; -1 before the first
-    int32_t registers = 0;
-    bool halved = false;
-    V index[kRegisters];
-    V weight[kRegisters];
-    uint32_t at[kRegisters]; // byte offset of the register's first column
-    // The run's last eight points when count is not a multiple of eight,
-    // as DrawQuadRun takes them (lanes: those not drawn yet), planned
-    // when every register before them is.
-    bool tail = false;
-    V tailIndex{}, tailWeight{}, tailLanes{};
-    uint32_t tailAt = 0;
-    // Whether the plan draws the whole run.
-    bool Complete() const { return 8 * registers + (tail ? 8 : 0) >= count; }
-
-    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Plan(int32_t runCount, uint32_t runU, uint32_t du,
-                                               uint32_t limit) {
-        count = runCount;
-        u = runU;
-        registers = 0;
-        tail = false;
-        const bool level = static_cast<int32_t>(du) > 0 && du <= kFixedOne;
-        halved = du > kFixedOne && du <= 2u * kFixedOne;
-        if (!level && !halved) {
-            return;
-        }
-        const uint32_t reach = level ? 8u : 16u;
-        const int32_t whole = count / 8 < kRegisters ? count / 8 : kRegisters;
-        V uu = Lanes(V(), u, du);
-        const V stepU = Set32(V(), 8u * du);
-        for (int32_t k = 0; k < whole; ++k) {
-            const uint32_t column = (u + static_cast<uint32_t>(8 * k) * du) >> kFixedShift;
-            if (column + reach > limit) {
-                break;
-            }
-            index[k] = Sub32(Shr32<kFixedShift>(uu), Set32(V(), column));
-            weight[k] = HorizontalWeight(uu);
-            at[k] = 4u * column;
-            registers = k + 1;
-            uu = Add32(uu, stepU);
-        }
-        const int32_t rest = count - 8 * registers;
-        if (registers == count / 8 && rest > 0 && count >= 8) {
-            const uint32_t first = u + static_cast<uint32_t>(count - 8) * du;
-            const uint32_t column = first >> kFixedShift;
-            if (column + reach <= limit) {
-                const V tu = Lanes(V(), first, du);
-                tail = true;
-                tailIndex = Sub32(Shr32<kFixedShift>(tu), Set32(V(), column));
-                tailWeight = HorizontalWeight(tu);
-                tailLanes = Gt32(Lanes(V(), 0u, 1u), Set32(V(), static_cast<uint32_t>(7 - rest)));
-                tailAt = 4u * column;
-            }
-        }
-    }
-};
 
 // The quads of the eight points of a planned register: one load and a
 // permutation, or (kHalved) two of each and a blend.
@@ -917,7 +893,7 @@ TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
     const V pitchWords = PitchWords<V>(src.pitch);
     const uint32_t lastColumn = (src.uMax + 1u) >> kFixedShift;
     if (job.b == 0) {
-        LevelColumns plan;
+        QuadColumns plan;
         DrawLevelRows<V>(job, src, LevelRun{src, job.a, lastColumn, pitchWords, plan, {}},
                          TranslatedRun<V>(job.u, job.v, src.pitch));
         return;
