@@ -421,17 +421,16 @@ SampleBlendRowPair(uint32_t* dest0, uint32_t* dest1, V x0, V x1, V y0, V y1, V z
 // SampleBlendRowPair draws, dest0 over scratch rows row0 and row0 + pitch,
 // dest1 one row below over row0 + pitch and row0 + 2 pitch (count of at
 // least a register). Returns how many points of each row are drawn: count,
-// or a multiple of the lanes where a register was declined.
+// or a multiple of the lanes where a register was declined. wx and wy:
+// 128 times the weights.
 template <typename V>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE int32_t DrawTranslatedRowPair(uint32_t* dest0, uint32_t* dest1,
                                                                int32_t count, const uint8_t* row0,
-                                                               ptrdiff_t pitch, V fx, V fy,
+                                                               ptrdiff_t pitch, V wx, V wy,
                                                                const PairConstants<V>& k) {
     constexpr int32_t kLanes = Width<V>::kLanes;
     const uint8_t* const row1 = row0 + pitch;
     const uint8_t* const row2 = row1 + pitch;
-    const V wx = Shl16<7>(fx);
-    const V wy = Shl16<7>(fy);
     int32_t i = 0;
     for (; i + kLanes <= count; i += kLanes) {
         if (!SampleBlendRowPair<V, false>(dest0 + i, dest1 + i, LoadU(V(), row0 + 4 * i),
@@ -467,8 +466,8 @@ template <typename V> struct TranslatedRun {
     static constexpr bool kPairs = Width<V>::kRoundingMultiply;
     TEXTFX_SIMD TEXTFX_RASTER_INLINE TranslatedRun(uint32_t u, uint32_t v, ptrdiff_t rowPitch)
         : fx(Broadcast(Set32(V(), (u >> kWeightShift) & 0xFFu))),
-          fy(Broadcast(Set32(V(), (v >> kWeightShift) & 0xFFu))),
-          whole(((u & v) >> kWeightShift & 0xFFu) == 0xFFu), pitch(rowPitch) {}
+          fy(Broadcast(Set32(V(), (v >> kWeightShift) & 0xFFu))), wx(Shl16<7>(fx)),
+          wy(Shl16<7>(fy)), whole(((u & v) >> kWeightShift & 0xFFu) == 0xFFu), pitch(rowPitch) {}
     TEXTFX_SIMD TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count,
                                                      const uint8_t* row0) const {
         DrawTranslatedRun(dest, count, row0, row0 + pitch, fx, fy, whole);
@@ -481,7 +480,7 @@ template <typename V> struct TranslatedRun {
         int32_t drawn = 0;
         if constexpr (kPairs) {
             if (!whole) {
-                drawn = DrawTranslatedRowPair(dest0, dest1, count, row0, pitch, fx, fy, constants);
+                drawn = DrawTranslatedRowPair(dest0, dest1, count, row0, pitch, wx, wy, constants);
             }
         }
         DrawTranslatedRun(dest0, count, row0, row0 + pitch, fx, fy, whole, drawn);
@@ -490,6 +489,7 @@ template <typename V> struct TranslatedRun {
         return whole || drawn + kLanes > count;
     }
     V fx, fy;
+    V wx, wy; // 128 fx and 128 fy, for the pairs, made once per glyph
     bool whole;
     ptrdiff_t pitch;
     // Only the pairs use them.
