@@ -161,11 +161,9 @@ DrawRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u
 
 // The pixels of one scratch row under the eight points of uu and their
 // right neighbours, for a level row scaled up (level) or down to no less
-// than half, from the row's pixel at column.
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE void LevelPixels(const uint8_t* row, uint32_t column, bool level,
-                                                  V index, V right, V high, V highRight, V* left,
-                                                  V* next) {
-    const uint8_t* at = row + 4 * static_cast<size_t>(column);
+// than half, from the row's pixel at.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void LevelPixels(const uint8_t* at, bool level, V index, V right,
+                                                  V high, V highRight, V* left, V* next) {
     if (level) {
         *left = _mm256_permutevar8x32_epi32(LoadU(V(), at), index);
         *next = _mm256_permutevar8x32_epi32(LoadU(V(), at + 4), index);
@@ -175,53 +173,172 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void LevelPixels(const uint8_t* row, uint32_t c
     }
 }
 
+// 128 fx in both words of each lane, fx the horizontal weight of u.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V HorizontalWeight(V uu) { return Shl16<7>(WeightWords(uu)); }
+
+// The registers of a level row whose pixels (or quads) come from one load
+// (scaled up) or two (down to no less than half): their columns, lane
+// indices and horizontal weights are those of every row of the glyph,
+// worked out once for its first row instead of again in each. limit: the
+// columns the loads may reach. The quads' loads may reach past the row's
+// last quad into the next row, whose words no lane takes: the row's last
+// registers need no lane by lane loads then, only the plane's last row
+// does.
+struct QuadColumns {
+    static constexpr int32_t kRegisters = 32;
+    uint32_t u = 0;
+    int32_t count = -1; // of the run planned; -1 before the first
+    int32_t registers = 0;
+    bool halved = false;
+    V index[kRegisters];
+    V weight[kRegisters];
+    uint32_t at[kRegisters]; // byte offset of the register's first column
+    // The run's last eight points when count is not a multiple of eight,
+    // as DrawQuadRun takes them (lanes: those not drawn yet), planned
+    // when every register before them is.
+    bool tail = false;
+    V tailIndex{}, tailWeight{}, tailLanes{};
+    uint32_t tailAt = 0;
+    // Whether the plan draws the whole run.
+    bool Complete() const { return 8 * registers + (tail ? 8 : 0) >= count; }
+
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Plan(int32_t runCount, uint32_t runU, uint32_t du,
+                                               uint32_t limit) {
+        count = runCount;
+        u = runU;
+        registers = 0;
+        tail = false;
+        const bool level = static_cast<int32_t>(du) > 0 && du <= kFixedOne;
+        halved = du > kFixedOne && du <= 2u * kFixedOne;
+        if (!level && !halved) {
+            return;
+        }
+        const uint32_t reach = level ? 8u : 16u;
+        const int32_t whole = count / 8 < kRegisters ? count / 8 : kRegisters;
+        V uu = Lanes(V(), u, du);
+        const V stepU = Set32(V(), 8u * du);
+        for (int32_t k = 0; k < whole; ++k) {
+            const uint32_t column = (u + static_cast<uint32_t>(8 * k) * du) >> kFixedShift;
+            if (column + reach > limit) {
+                break;
+            }
+            index[k] = Sub32(Shr32<kFixedShift>(uu), Set32(V(), column));
+            weight[k] = HorizontalWeight(uu);
+            at[k] = 4u * column;
+            registers = k + 1;
+            uu = Add32(uu, stepU);
+        }
+        const int32_t rest = count - 8 * registers;
+        if (registers == count / 8 && rest > 0 && count >= 8) {
+            const uint32_t first = u + static_cast<uint32_t>(count - 8) * du;
+            const uint32_t column = first >> kFixedShift;
+            if (column + reach <= limit) {
+                const V tu = Lanes(V(), first, du);
+                tail = true;
+                tailIndex = Sub32(Shr32<kFixedShift>(tu), Set32(V(), column));
+                tailWeight = HorizontalWeight(tu);
+                tailLanes = Gt32(Lanes(V(), 0u, 1u), Set32(V(), static_cast<uint32_t>(7 - rest)));
+                tailAt = 4u * column;
+            }
+        }
+    }
+};
+
+// One register of DrawLevelPairs, from the pixels at of the first row's
+// top scratch row and those below them; index: the lanes' pixels from at.
+template <bool kSame>
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool
+LevelPair(uint32_t* dest0, uint32_t* dest1, const uint8_t* at, ptrdiff_t pitch, bool level, V index,
+          V wx, V wy0, V wy1, const PairConstants<V>& k, V lanes = Set32(V(), 0xFFFFFFFFu)) {
+    const V seven = Set32(V(), 7u);
+    const V right = Add32(index, Set32(V(), 1u));
+    const V high = Gt32(index, seven);
+    const V highRight = Gt32(right, seven);
+    V x0, x1, y0, y1, z0, z1;
+    LevelPixels(at, level, index, right, high, highRight, &x0, &x1);
+    LevelPixels(at + pitch, level, index, right, high, highRight, &y0, &y1);
+    if constexpr (kSame) {
+        z0 = y0;
+        z1 = y1;
+    } else {
+        LevelPixels(at + 2 * pitch, level, index, right, high, highRight, &z0, &z1);
+    }
+    return SampleBlendRowPair<V, kSame>(dest0, dest1, x0, x1, y0, y1, z0, z1, wx, wy0, wy1, k,
+                                        lanes);
+}
+
+// The registers of DrawLevelPairs that plan holds, each scaling kept apart
+// (kLevel: up, else down to no less than half) so that the loop tests it
+// once, not at every register.
+template <bool kSame, bool kLevel>
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE int32_t DrawPlannedPairs(uint32_t* dest0, uint32_t* dest1,
+                                                          const uint8_t* x, ptrdiff_t pitch,
+                                                          const QuadColumns& plan, V wy0, V wy1,
+                                                          const PairConstants<V>& constants,
+                                                          bool* missed) {
+    for (int32_t k = 0; k < plan.registers; ++k) {
+        if (!LevelPair<kSame>(dest0 + 8 * k, dest1 + 8 * k, x + plan.at[k], pitch, kLevel,
+                              plan.index[k], plan.weight[k], wy0, wy1, constants)) {
+            *missed = true;
+            return 8 * k;
+        }
+    }
+    return 8 * plan.registers;
+}
+
 // The registers of two level rows (one destination row apart, their
 // points in the same columns) that DrawRun would load with two row loads
 // each, drawn together: the second row's scratch rows are the first's
 // (kSame) or one lower, from x, the first row's top scratch row. Returns
 // how many points of each row are drawn, a multiple of eight; *missed
 // tells whether it stopped at a register SampleBlendRowPair declined.
+// The registers plan holds (planned for this run) take their columns from
+// it.
 template <bool kSame>
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE int32_t DrawLevelPairs(uint32_t* dest0, uint32_t* dest1,
-                                                        int32_t count, uint32_t u, uint32_t du,
-                                                        const uint8_t* x, ptrdiff_t pitch,
-                                                        uint32_t lastColumn, V fy0, V fy1,
-                                                        bool* missed) {
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE int32_t
+DrawLevelPairs(uint32_t* dest0, uint32_t* dest1, int32_t count, uint32_t u, uint32_t du,
+               const uint8_t* x, ptrdiff_t pitch, uint32_t lastColumn, V fy0, V fy1,
+               QuadColumns& plan, const PairConstants<V>& constants, bool* missed) {
     const bool level = static_cast<int32_t>(du) > 0 && du <= kFixedOne;
     const bool halved = du > kFixedOne && du <= 2u * kFixedOne;
     // Columns the registers' loads reach.
     const uint32_t reach = level ? 8u : 16u;
-    const uint8_t* const y = x + pitch;
-    const uint8_t* const z = y + pitch;
     if (!level && !halved) {
         return 0;
     }
+    if (count != plan.count || u != plan.u) {
+        plan.Plan(count, u, du, lastColumn);
+    }
     const V wy0 = Shl16<7>(fy0);
     const V wy1 = Shl16<7>(fy1);
+    int32_t i = level ? DrawPlannedPairs<kSame, true>(dest0, dest1, x, pitch, plan, wy0, wy1,
+                                                      constants, missed)
+                      : DrawPlannedPairs<kSame, false>(dest0, dest1, x, pitch, plan, wy0, wy1,
+                                                       constants, missed);
+    if (!*missed && plan.tail) {
+        // Every register before the tail drawn.
+        const int32_t first = count - 8;
+        if (LevelPair<kSame>(dest0 + first, dest1 + first, x + plan.tailAt, pitch, level,
+                             plan.tailIndex, plan.tailWeight, wy0, wy1, constants,
+                             plan.tailLanes)) {
+            return count;
+        }
+        *missed = true;
+        return i;
+    }
+    if (*missed || i + 8 > count || plan.registers < QuadColumns::kRegisters) {
+        return i; // the plan stopped at the run's end or at lastColumn
+    }
     const V stepU = Set32(V(), 8u * du);
-    V uu = Lanes(V(), u, du);
-    int32_t i = 0;
+    V uu = Lanes(V(), u + static_cast<uint32_t>(i) * du, du);
     for (; i + 8 <= count; i += 8) {
         const uint32_t column = (u + static_cast<uint32_t>(i) * du) >> kFixedShift;
         if (column + reach > lastColumn) {
             break;
         }
         const V index = Sub32(Shr32<kFixedShift>(uu), Set32(V(), column));
-        const V right = Add32(index, Set32(V(), 1u));
-        const V seven = Set32(V(), 7u);
-        const V high = Gt32(index, seven);
-        const V highRight = Gt32(right, seven);
-        V x0, x1, y0, y1, z0, z1;
-        LevelPixels(x, column, level, index, right, high, highRight, &x0, &x1);
-        LevelPixels(y, column, level, index, right, high, highRight, &y0, &y1);
-        if constexpr (kSame) {
-            z0 = y0;
-            z1 = y1;
-        } else {
-            LevelPixels(z, column, level, index, right, high, highRight, &z0, &z1);
-        }
-        if (!SampleBlendRowPair<V, kSame>(dest0 + i, dest1 + i, x0, x1, y0, y1, z0, z1,
-                                          Shl16<7>(WeightWords(uu)), wy0, wy1)) {
+        if (!LevelPair<kSame>(dest0 + i, dest1 + i, x + 4u * column, pitch, level, index,
+                              Shl16<7>(WeightWords(uu)), wy0, wy1, constants)) {
             *missed = true;
             break;
         }
@@ -239,6 +356,8 @@ struct LevelRun {
     uint32_t du;
     uint32_t lastColumn;
     __m256i pitchWords;
+    QuadColumns& plan;
+    PairConstants<V> constants;
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count, int32_t before,
                                                      int32_t after, uint32_t u, uint32_t v) const {
         DrawRun<true>(dest, count, before, after, u, v, du, 0u, src.pixels, src.pitch, lastColumn,
@@ -254,11 +373,12 @@ struct LevelRun {
         const V fy0 = Broadcast(WeightOf(Set32(V(), v0)));
         const V fy1 = Broadcast(WeightOf(Set32(V(), v1)));
         bool missed = false;
-        const int32_t drawn = (v0 >> kFixedShift) == (v1 >> kFixedShift)
-                                  ? DrawLevelPairs<true>(dest0, dest1, count, u, du, x, src.pitch,
-                                                         lastColumn, fy0, fy1, &missed)
-                                  : DrawLevelPairs<false>(dest0, dest1, count, u, du, x, src.pitch,
-                                                          lastColumn, fy0, fy1, &missed);
+        const int32_t drawn =
+            (v0 >> kFixedShift) == (v1 >> kFixedShift)
+                ? DrawLevelPairs<true>(dest0, dest1, count, u, du, x, src.pitch, lastColumn, fy0,
+                                       fy1, plan, constants, &missed)
+                : DrawLevelPairs<false>(dest0, dest1, count, u, du, x, src.pitch, lastColumn, fy0,
+                                        fy1, plan, constants, &missed);
         DrawRun<true>(dest0, count, before, after, u, v0, du, 0u, src.pixels, src.pitch, lastColumn,
                       pitchWords, drawn);
         DrawRun<true>(dest1, count, before, after, u, v1, du, 0u, src.pixels, src.pitch, lastColumn,
@@ -424,9 +544,6 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE V BothWords(V w) {
                                                    13, 0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13,
                                                    12, 13));
 }
-
-// 128 fx in both words of each lane, fx the horizontal weight of u.
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE V HorizontalWeight(V uu) { return Shl16<7>(WeightWords(uu)); }
 
 // (256 - fy, fy) in the low and high word of each lane, fy the vertical
 // weight of v: |256 - fy| and |0 - fy|.
@@ -609,73 +726,6 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
                                        HorizontalWeight(tu), VerticalWeights(tv), valid, c);
     }
 }
-
-// The registers of a level row whose quads come from one load (scaled up)
-// or two (down to no less than half): their columns, lane indices and
-// horizontal weights are those of every row of the glyph, worked out once
-// for its first row instead of again in each. The loads may reach past
-// the row's last quad into the next row (limit: the columns they may
-// reach), whose words no lane takes: the row's last registers need no
-// lane by lane loads then, only the plane's last row does.
-struct QuadColumns {
-    static constexpr int32_t kRegisters = 32;
-    uint32_t u = 0;
-    int32_t count = -1; // of the run planned; -1 before the first
-    int32_t registers = 0;
-    bool halved = false;
-    V index[kRegisters];
-    V weight[kRegisters];
-    uint32_t at[kRegisters]; // byte offset of the register's first column
-    // The run's last eight points when count is not a multiple of eight,
-    // as DrawQuadRun takes them (lanes: those not drawn yet), planned
-    // when every register before them is.
-    bool tail = false;
-    V tailIndex{}, tailWeight{}, tailLanes{};
-    uint32_t tailAt = 0;
-    // Whether the plan draws the whole run.
-    bool Complete() const { return 8 * registers + (tail ? 8 : 0) >= count; }
-
-    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Plan(int32_t runCount, uint32_t runU, uint32_t du,
-                                               uint32_t limit) {
-        count = runCount;
-        u = runU;
-        registers = 0;
-        tail = false;
-        const bool level = static_cast<int32_t>(du) > 0 && du <= kFixedOne;
-        halved = du > kFixedOne && du <= 2u * kFixedOne;
-        if (!level && !halved) {
-            return;
-        }
-        const uint32_t reach = level ? 8u : 16u;
-        const int32_t whole = count / 8 < kRegisters ? count / 8 : kRegisters;
-        V uu = Lanes(V(), u, du);
-        const V stepU = Set32(V(), 8u * du);
-        for (int32_t k = 0; k < whole; ++k) {
-            const uint32_t column = (u + static_cast<uint32_t>(8 * k) * du) >> kFixedShift;
-            if (column + reach > limit) {
-                break;
-            }
-            index[k] = Sub32(Shr32<kFixedShift>(uu), Set32(V(), column));
-            weight[k] = HorizontalWeight(uu);
-            at[k] = 4u * column;
-            registers = k + 1;
-            uu = Add32(uu, stepU);
-        }
-        const int32_t rest = count - 8 * registers;
-        if (registers == count / 8 && rest > 0 && count >= 8) {
-            const uint32_t first = u + static_cast<uint32_t>(count - 8) * du;
-            const uint32_t column = first >> kFixedShift;
-            if (column + reach <= limit) {
-                const V tu = Lanes(V(), first, du);
-                tail = true;
-                tailIndex = Sub32(Shr32<kFixedShift>(tu), Set32(V(), column));
-                tailWeight = HorizontalWeight(tu);
-                tailLanes = Gt32(Lanes(V(), 0u, 1u), Set32(V(), static_cast<uint32_t>(7 - rest)));
-                tailAt = 4u * column;
-            }
-        }
-    }
-};
 
 // The quads of the eight points of a planned register: one load and a
 // permutation, or (kHalved) two of each and a blend.
@@ -893,7 +943,8 @@ TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
     const V pitchWords = PitchWords<V>(src.pitch);
     const uint32_t lastColumn = (src.uMax + 1u) >> kFixedShift;
     if (job.b == 0) {
-        DrawLevelRows<V>(job, src, LevelRun{src, job.a, lastColumn, pitchWords},
+        QuadColumns plan;
+        DrawLevelRows<V>(job, src, LevelRun{src, job.a, lastColumn, pitchWords, plan, {}},
                          TranslatedRun<V>(job.u, job.v, src.pitch));
         return;
     }

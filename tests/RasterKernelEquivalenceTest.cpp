@@ -1679,4 +1679,55 @@ TEST(RasterKernelEquivalence, TurnedStrokesWithWideGapsMatchTheReference) {
     EXPECT_GT(large, 0);
 }
 
+// Level glyphs of many colours scaled up (as far as eight times) or down
+// to no less than half, over rows far wider than the cases above: the
+// AVX2 pairs work out the columns of a row's first registers once for
+// all the glyph's rows and go on with the rest of a longer row register
+// by register, a patch of one colour stopping the pairs before, inside or
+// past the registers worked out.
+TEST(RasterKernelEquivalence, WideManyColourLevelRowsMatchTheReference) {
+    const std::vector<const KernelSet*> sets = Sets();
+    constexpr int kCases = 300;
+    const uint32_t one = raster::kFixedOne;
+    long drawn = 0;
+    int longRuns = 0;
+    for (int n = 0; n < kCases; ++n) {
+        std::mt19937 rng(0x574D414Eu + static_cast<uint32_t>(n));
+        RowsCase c = RandomRowsCase(rng);
+        while (c.scratch.width < 60) {
+            c = RandomRowsCase(rng);
+        }
+        Shade(&c.scratch, n % 3 == 0 ? Shading::kOneColourPatch : Shading::kEverywhere, rng);
+        // Mostly scaled up far: runs of up to a hundred registers.
+        c.a = n % 4 == 0   ? one + 1u + rng() % one
+              : n % 4 == 1 ? one / 8u + rng() % (one - one / 8u)
+                           : one / 8u + rng() % (one / 8u);
+        c.b = 0;
+        c.areaWidth = 200 + static_cast<int32_t>(rng() % 700u);
+        c.areaHeight = 2 + static_cast<int32_t>(rng() % 10u);
+        // The area's first pixel near the glyph's left edge: the longest
+        // runs the glyph has.
+        c.u = (0u - (rng() % 3u << 16)) + (rng() & 0xFFFFu);
+        c.v = (rng() % (c.scratch.height - 1) << 16) + (rng() & 0xFFFFu);
+        c.destPitchPixels = static_cast<uint32_t>(c.areaWidth + 2 * kGuard) + rng() % 5u;
+        c.dest.resize(static_cast<size_t>(c.areaHeight + 2 * kGuard) * c.destPitchPixels);
+        for (uint32_t& p : c.dest) {
+            p = rng() % 2 == 0 ? rng() : (rng() | 0xFF000000u);
+        }
+        const uint32_t lastU = (c.scratch.width - 1) * one - 1u;
+        const raster::InsideRun run =
+            raster::FindInsideRun(c.areaWidth, c.u, 0u, c.a, 0u, lastU, 0u);
+        longRuns += run.end - run.first > 8 * 32 && c.scratch.pitchPixels < 32768u;
+        std::vector<uint32_t> want;
+        drawn += DrawWithEverySet(c, sets, n, &want);
+        if (HasFailure()) {
+            ADD_FAILURE() << "case " << n;
+            return;
+        }
+    }
+    EXPECT_GT(drawn, 100L * kCases);
+    // Enough runs are longer than the registers worked out ahead.
+    EXPECT_GT(longRuns, kCases / 4);
+}
+
 } // namespace

@@ -332,23 +332,40 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedRun(uint32_t* dest, int32_t 
     }
 }
 
+// The constants of the pairs of rows, made once per glyph: the compiler
+// would otherwise build them again (a few instructions each) at every
+// pair, whose loop keeps them on the stack anyway. The empty asm hides
+// their values so that they are kept, not rebuilt.
+template <typename V> struct PairConstants {
+    TEXTFX_SIMD TEXTFX_RASTER_INLINE PairConstants()
+        : opaque(Kept(Set32(V(), kOpaque))), colour(Kept(Set32(V(), kColourMask))),
+          even(Kept(Set32(V(), kEvenBytes))), byte1(Kept(Set32(V(), kByte1))),
+          word256(Kept(Set16(V(), 256))) {}
+    static TEXTFX_SIMD TEXTFX_RASTER_INLINE V Kept(V v) {
+        __asm__("" : "+x"(v));
+        return v;
+    }
+    V opaque, colour, even, byte1, word256;
+};
+
 // BlendManySamples of a whole register written as the weighted sum
 // d (256 - a) + s a, which fits a 16-bit word unsigned and whose high byte
 // is d + floor((s - d) a / 256): the odd channel's sum then needs no shift
 // down and back, its high byte is taken as it stands, for two more
 // multiplies, which the pairs of rows have to spare.
 template <typename V>
-TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSplitSamples(uint32_t* dest, V e, V o, V visible) {
-    const V evenMask = Set32(V(), kEvenBytes);
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSplitSamples(uint32_t* dest, V e, V o, V visible,
+                                                        const PairConstants<V>& k) {
+    const V evenMask = k.even;
     const V d = LoadU(V(), dest);
     const V a = HighWords(o);
-    const V keep = Sub16(Set16(V(), 256), a);
+    const V keep = Sub16(k.word256, a);
     // The alpha 255 in both words: the mask of the even bytes, already at hand.
     const V opaque = Eq32(a, evenMask);
     const V sumEven = Add16(Mul16(And(d, evenMask), keep), Mul16(e, a));
     // The high words (the alphas) wrap, and are left out.
     const V sumOdd = Add16(Mul16(Shr16<8>(d), keep), Mul16(o, a));
-    const V blended = Select(Set32(V(), kByte1), sumOdd, Shr16<8>(sumEven));
+    const V blended = Select(k.byte1, sumOdd, Shr16<8>(sumEven));
     const V out = Select(visible, Select(opaque, Or(e, Shl16<8>(o)), blended), d);
     StoreU(dest, out);
 }
@@ -367,23 +384,22 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSplitSamples(uint32_t* dest, V e, V o
 // back the pixels they read (Span::kWithin). Needs the rounding multiply
 // (AVX2).
 template <typename V, bool kSame>
-TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32_t* dest1, V x0,
-                                                         V x1, V y0, V y1, V z0, V z1, V wx, V wy0,
-                                                         V wy1, V lanes = Set32(V(), 0xFFFFFFFFu)) {
+TEXTFX_SIMD TEXTFX_RASTER_INLINE bool
+SampleBlendRowPair(uint32_t* dest0, uint32_t* dest1, V x0, V x1, V y0, V y1, V z0, V z1, V wx,
+                   V wy0, V wy1, const PairConstants<V>& k, V lanes = Set32(V(), 0xFFFFFFFFu)) {
     const V zero = Zero(V());
     const V anyX = Or(x0, x1);
     const V anyY = Or(y0, y1);
     const V anyZ = Or(z0, z1);
     // Transparent throughout, as much of a glyph of text is: one test of
     // the alpha bits of the lanes drawn.
-    if (Disjoint(kSame ? Or(anyX, anyY) : Or(Or(anyX, anyY), anyZ),
-                 And(lanes, Set32(V(), kOpaque)))) {
+    if (Disjoint(kSame ? Or(anyX, anyY) : Or(Or(anyX, anyY), anyZ), And(lanes, k.opaque))) {
         return true;
     }
     const V visible0 = And(lanes, Gt32(Shr32<kAlphaShift>(Or(anyX, anyY)), zero));
     const V visible1 =
         kSame ? visible0 : And(lanes, Gt32(Shr32<kAlphaShift>(Or(anyY, anyZ)), zero));
-    const V colourMask = Set32(V(), kColourMask);
+    const V colourMask = k.colour;
     const V acrossY = Xor(y0, y1);
     if constexpr (kSame) {
         const V one = Eq32(And(Or(Or(Xor(x0, x1), Xor(x0, y0)), acrossY), colourMask), zero);
@@ -409,7 +425,7 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32
             }
         }
     }
-    const V evenMask = Set32(V(), kEvenBytes);
+    const V evenMask = k.even;
     const V xE = LerpNear(And(x0, evenMask), And(x1, evenMask), wx);
     const V xO = LerpNear(Shr16<8>(x0), Shr16<8>(x1), wx);
     const V yE = LerpNear(And(y0, evenMask), And(y1, evenMask), wx);
@@ -418,9 +434,9 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32
     const V lowE = kSame ? yE : LerpNear(And(z0, evenMask), And(z1, evenMask), wx);
     const V lowO = kSame ? yO : LerpNear(Shr16<8>(z0), Shr16<8>(z1), wx);
     // A row with no visible lane writes back the pixels it read.
-    BlendSplitSamples(dest0, LerpNear(xE, yE, wy0), LerpNear(xO, yO, wy0), visible0);
+    BlendSplitSamples(dest0, LerpNear(xE, yE, wy0), LerpNear(xO, yO, wy0), visible0, k);
     BlendSplitSamples(dest1, LerpNear(kSame ? xE : yE, lowE, wy1),
-                      LerpNear(kSame ? xO : yO, lowO, wy1), visible1);
+                      LerpNear(kSame ? xO : yO, lowO, wy1), visible1, k);
     return true;
 }
 
@@ -428,22 +444,22 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE bool SampleBlendRowPair(uint32_t* dest0, uint32
 // SampleBlendRowPair draws, dest0 over scratch rows row0 and row0 + pitch,
 // dest1 one row below over row0 + pitch and row0 + 2 pitch (count of at
 // least a register). Returns how many points of each row are drawn: count,
-// or a multiple of the lanes where a register was declined.
+// or a multiple of the lanes where a register was declined. wx and wy:
+// 128 times the weights.
 template <typename V>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE int32_t DrawTranslatedRowPair(uint32_t* dest0, uint32_t* dest1,
                                                                int32_t count, const uint8_t* row0,
-                                                               ptrdiff_t pitch, V fx, V fy) {
+                                                               ptrdiff_t pitch, V wx, V wy,
+                                                               const PairConstants<V>& k) {
     constexpr int32_t kLanes = Width<V>::kLanes;
     const uint8_t* const row1 = row0 + pitch;
     const uint8_t* const row2 = row1 + pitch;
-    const V wx = Shl16<7>(fx);
-    const V wy = Shl16<7>(fy);
     int32_t i = 0;
     for (; i + kLanes <= count; i += kLanes) {
         if (!SampleBlendRowPair<V, false>(dest0 + i, dest1 + i, LoadU(V(), row0 + 4 * i),
                                           LoadU(V(), row0 + 4 * i + 4), LoadU(V(), row1 + 4 * i),
                                           LoadU(V(), row1 + 4 * i + 4), LoadU(V(), row2 + 4 * i),
-                                          LoadU(V(), row2 + 4 * i + 4), wx, wy, wy)) {
+                                          LoadU(V(), row2 + 4 * i + 4), wx, wy, wy, k)) {
             return i;
         }
     }
@@ -458,7 +474,7 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE int32_t DrawTranslatedRowPair(uint32_t* dest0, 
                 dest0 + first, dest1 + first, LoadU(V(), row0 + 4 * first),
                 LoadU(V(), row0 + 4 * first + 4), LoadU(V(), row1 + 4 * first),
                 LoadU(V(), row1 + 4 * first + 4), LoadU(V(), row2 + 4 * first),
-                LoadU(V(), row2 + 4 * first + 4), wx, wy, wy, lanes)) {
+                LoadU(V(), row2 + 4 * first + 4), wx, wy, wy, k, lanes)) {
             return count;
         }
     }
@@ -473,8 +489,8 @@ template <typename V> struct TranslatedRun {
     static constexpr bool kPairs = Width<V>::kRoundingMultiply;
     TEXTFX_SIMD TEXTFX_RASTER_INLINE TranslatedRun(uint32_t u, uint32_t v, ptrdiff_t rowPitch)
         : fx(Broadcast(Set32(V(), (u >> kWeightShift) & 0xFFu))),
-          fy(Broadcast(Set32(V(), (v >> kWeightShift) & 0xFFu))),
-          whole(((u & v) >> kWeightShift & 0xFFu) == 0xFFu), pitch(rowPitch) {}
+          fy(Broadcast(Set32(V(), (v >> kWeightShift) & 0xFFu))), wx(Shl16<7>(fx)),
+          wy(Shl16<7>(fy)), whole(((u & v) >> kWeightShift & 0xFFu) == 0xFFu), pitch(rowPitch) {}
     TEXTFX_SIMD TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count,
                                                      const uint8_t* row0) const {
         DrawTranslatedRun(dest, count, row0, row0 + pitch, fx, fy, whole);
@@ -487,7 +503,7 @@ template <typename V> struct TranslatedRun {
         int32_t drawn = 0;
         if constexpr (kPairs) {
             if (!whole) {
-                drawn = DrawTranslatedRowPair(dest0, dest1, count, row0, pitch, fx, fy);
+                drawn = DrawTranslatedRowPair(dest0, dest1, count, row0, pitch, wx, wy, constants);
             }
         }
         DrawTranslatedRun(dest0, count, row0, row0 + pitch, fx, fy, whole, drawn);
@@ -496,14 +512,57 @@ template <typename V> struct TranslatedRun {
         return whole || drawn + kLanes > count;
     }
     V fx, fy;
+    V wx, wy; // 128 fx and 128 fy, for the pairs, made once per glyph
     bool whole;
     ptrdiff_t pitch;
+    // Only the pairs use them.
+    struct None {};
+    std::conditional_t<kPairs, PairConstants<V>, None> constants;
 };
 
 // Whether a row kernel K draws two rows at once too (K::kPairs, K::Pair).
 template <typename K, typename = void> struct RowPairs { static constexpr bool kValue = false; };
 template <typename K> struct RowPairs<K, std::void_t<decltype(K::kPairs)>> {
     static constexpr bool kValue = K::kPairs;
+};
+
+// PrefetchRun for rows whose runs all span the same columns, the hints
+// offsets worked out once per glyph: a row's loop over its lines costs a
+// hint and a count, not a clamp and a bound read back each. The same
+// lines: every kPixelsPerLine pixels from the run's first, and its last
+// pixel; three hints without a loop for a run of a glyph of text.
+struct LevelHints {
+    TEXTFX_RASTER_INLINE LevelHints(const GlyphRows& job, const InsideRun& run)
+        : first(Offset(job, run.first)),
+          middle(Offset(job, run.first + kPixelsPerLine < run.end ? run.first + kPixelsPerLine
+                                                                  : run.end - 1)),
+          last(Offset(job, run.end - 1)),
+          lines((run.end - run.first + kPixelsPerLine - 1) / kPixelsPerLine),
+          end(job.height - kPrefetchRows) {}
+    static TEXTFX_RASTER_INLINE ptrdiff_t Offset(const GlyphRows& job, int32_t x) {
+        return 4 * static_cast<ptrdiff_t>(x) + kPrefetchRows * job.destPitch;
+    }
+    TEXTFX_RASTER_INLINE void operator()(int32_t y, const uint8_t* row) const {
+#if defined(__GNUC__)
+        if (y < end) {
+            if (lines <= 2) {
+                __builtin_prefetch(row + first, 1, 3);
+                __builtin_prefetch(row + middle, 1, 3);
+            } else {
+                const uint8_t* p = row + first;
+                for (int32_t k = 0; k < lines; ++k, p += 4 * kPixelsPerLine) {
+                    __builtin_prefetch(p, 1, 3);
+                }
+            }
+            __builtin_prefetch(row + last, 1, 3);
+        }
+#else
+        (void)y;
+        (void)row;
+#endif
+    }
+    ptrdiff_t first, middle, last;
+    int32_t lines, end;
 };
 
 // Every row of a glyph that is not rotated (b = 0): its points move by a
@@ -518,15 +577,61 @@ template <typename K> struct RowPairs<K, std::void_t<decltype(K::kPairs)>> {
 // the same in every row, those of job.u and job.v. A kernel with pairs
 // (RowPairs) draws a row and the next together, through its Pair, where
 // the next one's scratch rows are the same or one lower.
-// The rows of DrawLevelRows with one kernel: draw, a run kernel, or with
-// kTranslated a translation's kernel that takes the run's first pixel of
-// src (column the pixel of row 0 under the run's first point). A loop of
-// its own for each: a translation's registers and a scaled row's would
-// share the loop's registers otherwise.
-template <typename V, bool kTranslated, typename Kernel>
+// The rows of DrawLevelRows for a translation, with its kernel draw that
+// takes the run's first pixel of src (column: the pixel of row 0 under the
+// run's first point). Its rows step by one scratch row, so those inside
+// the image come in one run of rows, each row's first pixel a pitch below
+// the one before's, and they pair up to the last (while the kernel's pairs
+// go on): the row loop keeps to that, without the tests of every row that
+// a scaled glyph's rows need.
+template <typename V, typename Kernel>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void
+DrawTranslatedRows(const GlyphRows& job, const ScratchView& src, const InsideRun& run,
+                   const uint8_t* column, Kernel& draw) {
+    const int32_t count = run.end - run.first;
+    const LevelHints hint(job, run);
+    uint8_t* row = reinterpret_cast<uint8_t*>(job.dest);
+    uint32_t v = job.v;
+    bool pairing = RowPairs<Kernel>::kValue;
+    int32_t y = 0;
+    while (y < job.height) {
+        // The rows outside the image, above or below it.
+        for (; y < job.height && v > src.vMax; ++y, row += job.destPitch, v += kFixedOne) {
+        }
+        const uint8_t* at = column + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch;
+        // v is at most vMax, below 2^31: a row's next never wraps.
+        for (; y < job.height && v <= src.vMax; at += src.pitch) {
+            hint(y, row);
+            uint32_t* const dest = reinterpret_cast<uint32_t*>(row) + run.first;
+            if constexpr (RowPairs<Kernel>::kValue) {
+                if (pairing && y + 1 < job.height && v + kFixedOne <= src.vMax) {
+                    uint8_t* const next = row + job.destPitch;
+                    hint(y + 1, next);
+                    pairing =
+                        draw.Pair(dest, reinterpret_cast<uint32_t*>(next) + run.first, count, at);
+                    y += 2;
+                    row = next + job.destPitch;
+                    v += 2 * kFixedOne;
+                    at += src.pitch;
+                    continue;
+                }
+            }
+            draw(dest, count, at);
+            ++y;
+            row += job.destPitch;
+            v += kFixedOne;
+        }
+    }
+}
+
+// The rows of DrawLevelRows with its run kernel draw, those of a glyph
+// scaled (translations have DrawTranslatedRows): a loop of its own, as a
+// translation's registers and a scaled row's would share the loop's
+// registers otherwise.
+template <typename V, typename Kernel>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void
 DrawLevelRowsWith(const GlyphRows& job, const ScratchView& src, const InsideRun& run, uint32_t u,
-                  const uint8_t* column, Kernel& draw) {
+                  Kernel& draw) {
     constexpr int32_t kLanes = Width<V>::kLanes;
     const int32_t count = run.end - run.first;
     const int32_t after = job.width - run.end;
@@ -536,46 +641,33 @@ DrawLevelRowsWith(const GlyphRows& job, const ScratchView& src, const InsideRun&
     // glyph is likely of one colour, or has patches of it, and its rows go
     // one by one.
     bool pairing = true;
-    // A translation's rows step by one scratch row (job.a is one pixel),
-    // which the compiler is told: its pair test below folds to a compare.
-    const uint32_t step = kTranslated ? kFixedOne : job.a;
+    const uint32_t step = job.a;
+    const LevelHints hint(job, run);
     for (int32_t y = 0; y < job.height; ++y, row += job.destPitch, v += step) {
         if (v > src.vMax) {
             continue;
         }
-        PrefetchRun(job, y, row, run);
+        hint(y, row);
         uint32_t* dest = reinterpret_cast<uint32_t*>(row) + run.first;
-        const uint8_t* at =
-            kTranslated ? column + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch : nullptr;
         if constexpr (RowPairs<Kernel>::kValue) {
             // The next row, when it is inside too, one scratch row lower or
             // (only scaled up) on the same scratch rows, may go with this
             // one. v is below 2^31: the sum wraps only for a step back,
-            // which never pairs. A scaled row of one register and a tail
-            // saves less than the pair's set-up and its unpredictable test;
-            // a translated run has a register at least.
+            // which never pairs. A row of one register and a tail saves
+            // less than the pair's set-up and its unpredictable test.
             const uint32_t next = v + step;
-            if (pairing && y + 1 < job.height && next <= src.vMax &&
-                (kTranslated || (next >= v && (next >> kFixedShift) - (v >> kFixedShift) <= 1u &&
-                                 count >= 2 * kLanes))) {
+            if (pairing && y + 1 < job.height && next <= src.vMax && next >= v &&
+                (next >> kFixedShift) - (v >> kFixedShift) <= 1u && count >= 2 * kLanes) {
                 ++y;
                 row += job.destPitch;
-                PrefetchRun(job, y, row, run);
+                hint(y, row);
                 uint32_t* const below = reinterpret_cast<uint32_t*>(row) + run.first;
-                if constexpr (kTranslated) {
-                    pairing = draw.Pair(dest, below, count, at);
-                } else {
-                    pairing = draw.Pair(dest, below, count, run.first, after, u, v, next);
-                }
+                pairing = draw.Pair(dest, below, count, run.first, after, u, v, next);
                 v = next;
                 continue;
             }
         }
-        if constexpr (kTranslated) {
-            draw(dest, count, at);
-        } else {
-            draw(dest, count, run.first, after, u, v);
-        }
+        draw(dest, count, run.first, after, u, v);
     }
 }
 
@@ -592,11 +684,11 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawLevelRows(const GlyphRows& job, const 
     }
     PrefetchArea(job);
     const uint32_t u = job.u + static_cast<uint32_t>(run.first) * du;
-    const uint8_t* const column = src.pixels + static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
     if (du == kFixedOne && run.end - run.first >= kLanes) {
-        DrawLevelRowsWith<V, true>(job, src, run, u, column, drawTranslated);
+        const uint8_t* const column = src.pixels + static_cast<ptrdiff_t>(u >> kFixedShift) * 4;
+        DrawTranslatedRows<V>(job, src, run, column, drawTranslated);
     } else {
-        DrawLevelRowsWith<V, false>(job, src, run, u, column, drawRun);
+        DrawLevelRowsWith<V>(job, src, run, u, drawRun);
     }
 }
 
