@@ -8,6 +8,7 @@
 
 #include "base/SafeConvert.h"
 #include "base/Status.h"
+#include "core/DrawMargin.h"
 #include "core/TxAnimator.h"
 #include "glyph/DImage.h"
 #include "host/ErrorWord.h"
@@ -469,3 +470,61 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MarginCase>& info) { return info.param.label; });
 
 } // namespace
+
+// A glyph hundreds of pixels a side has a margin larger than the store that
+// keeps it: the strips that do not fit are taken as changed, the others
+// compared. Whatever the mix, the damage covers every pixel the draw changed
+// and stays within the bounds and the area the draw may write.
+TEST(MarginDamageTest, MarginBeyondTheStoreIsStillCovered) {
+    constexpr uint32_t kWidth = 1400;
+    constexpr uint32_t kHeight = 1500;
+    constexpr uint32_t kBackground = 0xFF808080u;
+    Scene scene(kWidth, kHeight);
+    GlyphSpec spec;
+    spec.bitmap = fixture::LetterFMulti(9, 11, 1);
+    scene.AddGlyph(spec);
+    AnimatorPtr a = Build(scene);
+    ASSERT_EQ(a->GlyphCount(), 1u);
+    CDImage* image = a->images[0];
+    std::mt19937 rng(91u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int beyondStore = 0;
+    for (int n = 0; n < 24; ++n) {
+        SCOPED_TRACE(n);
+        image->SetScale(100.0f + 30.0f * unit(rng), true);
+        image->SetRotation(0.5f * unit(rng) - 0.25f, true);
+        image->SetPosition(C2Vector(650.0f + 100.0f * unit(rng), 700.0f + 100.0f * unit(rng)), 0);
+        const CfRect b = image->TransformedBounds();
+        const CiRect fromBounds(TruncSaturate(b.top), TruncSaturate(b.left),
+                                TruncSaturate(static_cast<double>(b.bottom) + 0.99),
+                                TruncSaturate(static_cast<double>(b.right) + 0.99));
+        const CiRect area = image->DrawArea(*scene.Dest());
+        scene.ClearDest(kBackground);
+        scene.ClearDamage();
+        scene.Glyph(0)->prevDamage = CiRect();
+        a->DrawGlyph(0, scene.Dest(), scene.Damage());
+        ASSERT_EQ(scene.Damage()->Count(), 1u);
+        const CiRect damage = (*scene.Damage())[0];
+
+        CiRect changed = fromBounds;
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            const uint32_t* row = scene.Dest()->PixelAt(0, static_cast<int32_t>(y));
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                if (row[x] != kBackground) {
+                    const int32_t xi = static_cast<int32_t>(x);
+                    const int32_t yi = static_cast<int32_t>(y);
+                    changed = CiRect(std::min(changed.top, yi), std::min(changed.left, xi),
+                                     std::max(changed.bottom, yi + 1),
+                                     std::max(changed.right, xi + 1));
+                }
+            }
+        }
+        EXPECT_EQ(Union(damage, changed), damage);
+        EXPECT_EQ(Union(damage, Union(fromBounds, area)), Union(fromBounds, area));
+        // The margin is a strip of a pixel or two along the sides the
+        // area passes the bounds on: beyond the store when they are long.
+        const int64_t sides = static_cast<int64_t>(area.bottom - area.top) + (area.right - area.left);
+        beyondStore += sides > static_cast<int64_t>(DrawMargin::kMarginPixels) ? 1 : 0;
+    }
+    EXPECT_GT(beyondStore, 12);
+}
