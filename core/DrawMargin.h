@@ -36,9 +36,10 @@ public:
     static constexpr uint32_t kMarginPixels = 2048;
     using Store = uint32_t[kMarginPixels];
 
-    // area is where the draw may write (CDImage::DrawArea); reported the
-    // rectangle derived from the bounds; store where the margin's pixels are
-    // kept, used by no other margin while this one is alive.
+    // area is where the draw may write (CDImage::DrawArea), the caller's
+    // own, alive as long as the margin; reported the rectangle derived from
+    // the bounds; store where the margin's pixels are kept, used by no other
+    // margin while this one is alive.
     DrawMargin(CSpoolGrid* dest, const CiRect& area, const CiRect& reported, Store& store)
         : OutsideWatch(reported), grid(dest), pixels(store), drawArea(area) {
         if (dest == nullptr || !dest->HasPixels() || area.IsEmpty()) {
@@ -239,7 +240,9 @@ private:
 
     CSpoolGrid* grid;
     uint32_t* pixels;
-    CiRect drawArea;
+    // Referred to, not copied: the caller has just written it field by
+    // field, and a copy read back in one piece would wait for those writes.
+    const CiRect& drawArea;
     Strip strips[4];
     int count = 0;
     uint32_t used = 0;
