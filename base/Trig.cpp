@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace trig {
 namespace {
@@ -210,6 +211,22 @@ int Reduce(double ax, DoubleDouble& r) {
     return ReduceLong(ax, r);
 }
 
+// The exponent std::frexp gives a finite non-zero v. Read from the bits for
+// normal numbers: the library call cost more than the test it feeds, twice
+// for every angle. Subnormals, which no glyph's direction reaches, take
+// the call.
+int BinaryExponent(double v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased != 0) {
+        return biased - 1022;
+    }
+    int exponent = 0;
+    std::frexp(v, &exponent);
+    return exponent;
+}
+
 // atan(x) for x >= 0 or NaN, below one ulp: atan(x) = atan(c) + atan((x - c)/(1 + c*x))
 // for an anchor c in {1/2, 1, 3/2, infinity} leaves an argument below 7/16.
 double AtanNonNegative(double x) {
@@ -399,10 +416,8 @@ double Atan2(double y, double x) {
         return yNegative ? -kPiOver2 : kPiOver2;
     }
 
-    int ey = 0;
-    int ex = 0;
-    std::frexp(ay, &ey);
-    std::frexp(ax, &ex);
+    const int ey = BinaryExponent(ay);
+    const int ex = BinaryExponent(ax);
     double z = 0.0;
     if (ey - ex > 60) {
         // |y/x| > 2^59: pi/2 to within the rounding, with no quadrant fold below.

@@ -36,25 +36,26 @@ public:
     static constexpr uint32_t kMarginPixels = 2048;
     using Store = uint32_t[kMarginPixels];
 
-    // area is where the draw may write (CDImage::DrawArea); reported the
-    // rectangle derived from the bounds; store where the margin's pixels are
-    // kept, used by no other margin while this one is alive.
+    // area is where the draw may write (CDImage::DrawArea), the caller's
+    // own, alive as long as the margin; reported the rectangle derived from
+    // the bounds; store where the margin's pixels are kept, used by no other
+    // margin while this one is alive.
     DrawMargin(CSpoolGrid* dest, const CiRect& area, const CiRect& reported, Store& store)
-        : OutsideWatch(reported), grid(dest), pixels(store) {
+        : OutsideWatch(reported), grid(dest), pixels(store), drawArea(area) {
         if (dest == nullptr || !dest->HasPixels() || area.IsEmpty()) {
             return;
         }
-        const CiRect inner(std::max(area.top, reported.top), std::max(area.left, reported.left),
-                           std::min(area.bottom, reported.bottom),
-                           std::min(area.right, reported.right));
-        if (inner.IsEmpty()) {
-            Plan(area);
-            return;
+        watching = true;
+        // The strips are laid out only when they are needed: nearly every
+        // draw keeps out of the margin, and then, when the store holds all
+        // of it, nothing changed there and the strips are never looked at.
+        // The store holds every strip exactly when it holds their sum.
+        const CiRect inner = Inner();
+        uint64_t margin = Pixels(area);
+        if (!inner.IsEmpty()) {
+            margin -= Pixels(inner);
         }
-        Plan(CiRect(area.top, area.left, inner.top, area.right));
-        Plan(CiRect(inner.bottom, area.left, area.bottom, area.right));
-        Plan(CiRect(inner.top, area.left, inner.bottom, inner.left));
-        Plan(CiRect(inner.top, inner.right, inner.bottom, area.right));
+        allKept = margin <= kMarginPixels;
     }
 
     // Keeps the margin's pixels: the draw is about to write among them.
@@ -63,6 +64,7 @@ public:
             return;
         }
         kept = true;
+        PlanStrips();
         uint32_t* out = pixels;
         for (int s = 0; s < count; ++s) {
             if (strips[s].kept) {
@@ -72,7 +74,12 @@ public:
     }
 
     // reported widened to cover every changed pixel of the margin.
-    CiRect Cover(const CiRect& reported) const {
+    CiRect Cover(const CiRect& reported) {
+        // Untouched strips that were all kept hold no change.
+        if (!watching || (allKept && !kept)) {
+            return reported;
+        }
+        PlanStrips();
         // The union of rectangles is taken corner by corner, so one box
         // around everything that changed gives what strip-by-strip unions would.
         CiRect changed(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
@@ -124,6 +131,35 @@ private:
         int32_t top;
     };
 
+    static uint64_t Pixels(const CiRect& r) {
+        return static_cast<uint64_t>(r.bottom - r.top) * static_cast<uint64_t>(r.right - r.left);
+    }
+
+    // Where the reported rectangle and the draw's area overlap.
+    CiRect Inner() const {
+        return CiRect(std::max(drawArea.top, inside.top), std::max(drawArea.left, inside.left),
+                      std::min(drawArea.bottom, inside.bottom),
+                      std::min(drawArea.right, inside.right));
+    }
+
+    // The strips of the area around the reported rectangle, once.
+    void PlanStrips() {
+        if (planned || !watching) {
+            return;
+        }
+        planned = true;
+        const CiRect& area = drawArea;
+        const CiRect inner = Inner();
+        if (inner.IsEmpty()) {
+            Plan(area);
+            return;
+        }
+        Plan(CiRect(area.top, area.left, inner.top, area.right));
+        Plan(CiRect(inner.bottom, area.left, area.bottom, area.right));
+        Plan(CiRect(inner.top, area.left, inner.bottom, inner.left));
+        Plan(CiRect(inner.top, inner.right, inner.bottom, area.right));
+    }
+
     // Takes r as the next strip; whether it will be kept depends only on
     // the sizes of the strips before it.
     void Plan(const CiRect& r) {
@@ -132,8 +168,7 @@ private:
         }
         Strip& strip = strips[count++];
         strip.area = r;
-        const uint64_t n =
-            static_cast<uint64_t>(r.bottom - r.top) * static_cast<uint64_t>(r.right - r.left);
+        const uint64_t n = Pixels(r);
         strip.kept = n <= kMarginPixels - used;
         if (strip.kept) {
             used += static_cast<uint32_t>(n);
@@ -205,8 +240,14 @@ private:
 
     CSpoolGrid* grid;
     uint32_t* pixels;
+    // Referred to, not copied: the caller has just written it field by
+    // field, and a copy read back in one piece would wait for those writes.
+    const CiRect& drawArea;
     Strip strips[4];
     int count = 0;
     uint32_t used = 0;
+    bool watching = false; // a destination with pixels and a non-empty area
+    bool allKept = false;  // the store holds the whole margin
+    bool planned = false;
     bool kept = false;
 };

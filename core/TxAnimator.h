@@ -52,6 +52,26 @@ public:
     // keeps it so that the next frame reports that area again. The failure
     // is also kept for TakeDrawStatus.
     int32_t DrawGlyph(uint32_t index, CSpoolGrid* destGrid, DirtyRectList* dirtyRects);
+    // Sets up glyphs 0 .. n-1 with place(i), which calls glyph i's setters,
+    // and draws each with DrawGlyph. A run of glyphs is set up before any of
+    // it is drawn: a glyph's setters end in a long dependent chain (its new
+    // bounds, through a cosine and sine where it turned) that the processor
+    // overlaps with the next glyph's only when no draw stands between them.
+    // place must read nothing a draw changes; each glyph is still set up
+    // before it is drawn.
+    template <typename Place>
+    void PlaceAndDraw(uint32_t n, CSpoolGrid* destGrid, DirtyRectList* dirtyRects, Place place) {
+        constexpr uint32_t kRun = 16;
+        for (uint32_t first = 0; first < n; first += kRun) {
+            const uint32_t end = n - first < kRun ? n : first + kRun;
+            for (uint32_t i = first; i < end; ++i) {
+                place(i);
+            }
+            for (uint32_t i = first; i < end; ++i) {
+                DrawGlyph(i, destGrid, dirtyRects);
+            }
+        }
+    }
     // What a Render returns: status when it is not 0, else the failure of any
     // DrawGlyph since the last call, so that a host whose damage list could
     // not take a rectangle learns that it must repaint more. Clears that

@@ -166,37 +166,58 @@ int32_t CBraskAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dir
     C2Vector normal(0.0f, 0.0f);
     float s = 0.0f;
     float angle = 0.0f;
-    for (uint32_t i = 0; i < n; ++i) {
-        CDImage* image = images[i];
-        const C2Vector& rest = restPositions[i];
-        const float dy = rest.y - meanY;
-        float p = tp;
-        if (stagger) {
-            p = tp - (rest.x - xmin) / (3.0f * width);
-        }
-        p = ClampProgress(p);
-
-        if (!sampled || BitsOf(p) != BitsOf(sampledAt)) {
-            q = motionPath.PointAt(static_cast<double>(p));
-            normal = motionPath.NormalAt(static_cast<double>(p));
-            if (!HasDirection(normal)) {
-                normal = kRestNormal;
+    // The poses of a run of glyphs are found before any of them is drawn:
+    // each is a long chain of dependent divisions and roots (progress,
+    // path normal, arctangent) that the processor overlaps with the next
+    // glyph's only when no draw stands between them. Drawing changes
+    // nothing the poses read.
+    struct Pose {
+        C2Vector position;
+        float angle;
+        float scale;
+    };
+    constexpr uint32_t kRun = 16;
+    Pose poses[kRun];
+    for (uint32_t first = 0; first < n; first += kRun) {
+        const uint32_t count = n - first < kRun ? n - first : kRun;
+        for (uint32_t k = 0; k < count; ++k) {
+            const C2Vector& rest = restPositions[first + k];
+            const float dy = rest.y - meanY;
+            float p = tp;
+            if (stagger) {
+                p = tp - (rest.x - xmin) / (3.0f * width);
             }
-            s = scalePath.PointAt(static_cast<double>(p)).x;
-            angle = static_cast<float>(trig::Atan2(normal.x, normal.y) + CMath::pi_);
-            sampledAt = p;
-            sampled = true;
-        }
-        const C2Vector pos(q.x - dy * normal.x * s, q.y - dy * normal.y * s);
+            p = ClampProgress(p);
 
-        // The position, set last, recomputes the bounds once for the whole transform.
-        image->SetRotation(angle, false);
-        image->SetScale(s, false);
-        image->SetPosition(pos, 0);
-        if (FadesOnOne()) {
-            image->SetOpacity(tp, 0);
+            if (!sampled || BitsOf(p) != BitsOf(sampledAt)) {
+                q = motionPath.PointAt(static_cast<double>(p));
+                normal = motionPath.NormalAt(static_cast<double>(p));
+                if (!HasDirection(normal)) {
+                    normal = kRestNormal;
+                }
+                s = scalePath.PointAt(static_cast<double>(p)).x;
+                angle = static_cast<float>(trig::Atan2(normal.x, normal.y) + CMath::pi_);
+                sampledAt = p;
+                sampled = true;
+            }
+            poses[k] = Pose{C2Vector(q.x - dy * normal.x * s, q.y - dy * normal.y * s), angle, s};
         }
-        DrawGlyph(i, destGrid, dirtyRects);
+        // Likewise the bounds, each after a cosine and sine of its own, are
+        // found for the whole run before the draws.
+        for (uint32_t k = 0; k < count; ++k) {
+            CDImage* image = images[first + k];
+            const Pose& pose = poses[k];
+            // The position, set last, recomputes the bounds once for the whole transform.
+            image->SetRotation(pose.angle, false);
+            image->SetScale(pose.scale, false);
+            image->SetPosition(pose.position, 0);
+            if (FadesOnOne()) {
+                image->SetOpacity(tp, 0);
+            }
+        }
+        for (uint32_t k = 0; k < count; ++k) {
+            DrawGlyph(first + k, destGrid, dirtyRects);
+        }
     }
     return TakeDrawStatus();
 }

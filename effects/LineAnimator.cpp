@@ -43,7 +43,7 @@ int32_t CLineAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
     const double stretched =
         static_cast<double>(tp) * (1.0 + static_cast<double>(kLineDelay) * (lines - 1.0));
 
-    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+    PlaceAndDraw(GlyphCount(), destGrid, dirtyRects, [&](uint32_t i) {
         CDImage* image = images[i];
         const double line = static_cast<double>(lineIndices[i]);
         const float g = ClampProgress(stretched - static_cast<double>(kLineDelay) * line);
@@ -65,7 +65,6 @@ int32_t CLineAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
         if (FadesOnOne()) {
             image->SetOpacity(g, 0);
         }
-        DrawGlyph(i, destGrid, dirtyRects);
-    }
+    });
     return TakeDrawStatus();
 }

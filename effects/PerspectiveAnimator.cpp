@@ -29,7 +29,7 @@ int32_t CPerspectiveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectLis
     const double stretched = tp * (1.0 + kLineDelay * (lines - 1.0));
     const float reach = HalfDiagonal(destGrid);
     const C2Vector focus = C2Vector(halfW, halfH) + reach * direction;
-    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+    PlaceAndDraw(GlyphCount(), destGrid, dirtyRects, [&](uint32_t i) {
         CDImage* image = images[i];
         const double line = static_cast<double>(lineIndices[i]);
         const float g = ClampProgress(static_cast<float>(stretched - kLineDelay * line));
@@ -41,7 +41,6 @@ int32_t CPerspectiveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectLis
         if (FadesOnOne()) {
             image->SetOpacity(g, 0);
         }
-        DrawGlyph(i, destGrid, dirtyRects);
-    }
+    });
     return TakeDrawStatus();
 }

@@ -20,7 +20,7 @@ int32_t CPopAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirty
     const float pull = (1.0f - s) * reach;
     const C2Vector shift(pull * direction.x, pull * direction.y);
 
-    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+    PlaceAndDraw(GlyphCount(), destGrid, dirtyRects, [&](uint32_t i) {
         CDImage* image = images[i];
         const C2Vector& rest = restPositions[i];
         // The position, set last, recomputes the bounds once for the whole transform.
@@ -30,7 +30,6 @@ int32_t CPopAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirty
         if (FadesOnOne()) {
             image->SetOpacity(tp, 0);
         }
-        DrawGlyph(i, destGrid, dirtyRects);
-    }
+    });
     return TakeDrawStatus();
 }

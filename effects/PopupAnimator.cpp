@@ -16,7 +16,7 @@ int32_t CPopupAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dir
     const float tp = DirectedProgress(t);
     const float extent = SweepExtent();
     CEvaluationMemo swing(spring);
-    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+    PlaceAndDraw(GlyphCount(), destGrid, dirtyRects, [&](uint32_t i) {
         CDImage* image = images[i];
         const float g = SweepProgress(i, tp, extent);
         const float v = static_cast<float>(swing.Evaluate(g));
@@ -27,7 +27,6 @@ int32_t CPopupAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dir
         if (FadesOnOne()) {
             image->SetOpacity(tp, 0);
         }
-        DrawGlyph(i, destGrid, dirtyRects);
-    }
+    });
     return TakeDrawStatus();
 }

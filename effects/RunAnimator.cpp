@@ -81,10 +81,10 @@ int32_t CRunAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirty
     }
     const float dt = t - lastProgress;
     const float s = 1.0f - t;
-    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+    PlaceAndDraw(GlyphCount(), destGrid, dirtyRects, [&](uint32_t i) {
         LayoutGlyph* g = Record(i);
         if (g == nullptr) {
-            continue;
+            return;
         }
         CDImage* image = images[i];
         // This frame shows where the previous steps left the glyph.
@@ -97,8 +97,7 @@ int32_t CRunAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirty
         if (FadesOnOne()) {
             image->SetOpacity(s, 0);
         }
-        DrawGlyph(i, destGrid, dirtyRects);
-    }
+    });
     lastProgress = t;
     return TakeDrawStatus();
 }

@@ -61,7 +61,7 @@ int32_t CSphereAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
     const float tp = DirectedProgress(t);
     const float reach = HalfDiagonal(destGrid);
     const C2Vector focus = centre + reach * direction;
-    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+    PlaceAndDraw(GlyphCount(), destGrid, dirtyRects, [&](uint32_t i) {
         CDImage* image = images[i];
         const C2Vector d = (origin + restPositions[i]) - focus;
         const float g = RadialProgress(maxDistance, d, tp);
@@ -72,8 +72,7 @@ int32_t CSphereAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         if (FadesOnOne()) {
             image->SetOpacity(g, 0);
         }
-        DrawGlyph(i, destGrid, dirtyRects);
-    }
+    });
     return TakeDrawStatus();
 }
 
@@ -101,7 +100,7 @@ int32_t CSphere3Animator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* d
     const float tp = DirectedProgress(t);
     const float reach = HalfDiagonal(destGrid);
     const C2Vector focus = centre + reach * direction;
-    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+    PlaceAndDraw(GlyphCount(), destGrid, dirtyRects, [&](uint32_t i) {
         CDImage* image = images[i];
         const C2Vector rest = origin + restPositions[i];
         const float g = RadialProgress(maxDistance, rest - focus, tp);
@@ -112,7 +111,6 @@ int32_t CSphere3Animator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* d
         if (FadesOnOne()) {
             image->SetOpacity(g, 0);
         }
-        DrawGlyph(i, destGrid, dirtyRects);
-    }
+    });
     return TakeDrawStatus();
 }

@@ -14,12 +14,11 @@ int32_t CSpreadEnter::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirty
     const float factor = 1.0f + spread;
     const float opacity = 1.0f - spread;
     const C2Vector centre = origin + meanRest;
-    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+    PlaceAndDraw(GlyphCount(), destGrid, dirtyRects, [&](uint32_t i) {
         CDImage* image = images[i];
         const C2Vector offset = factor * (restPositions[i] - meanRest);
         image->SetPosition(centre + offset, 0);
         image->SetOpacity(opacity, 0);
-        DrawGlyph(i, destGrid, dirtyRects);
-    }
+    });
     return TakeDrawStatus();
 }

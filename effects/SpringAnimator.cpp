@@ -94,10 +94,10 @@ int32_t CSpringAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         Prepare(destGrid, tp);
     }
     const float v = ToFloat(spring.Evaluate(static_cast<double>(tp)));
-    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+    PlaceAndDraw(GlyphCount(), destGrid, dirtyRects, [&](uint32_t i) {
         LayoutGlyph* g = Record(i);
         if (g == nullptr) {
-            continue;
+            return;
         }
         CDImage* image = images[i];
         const C2Vector& rest = restPositions[i];
@@ -107,8 +107,7 @@ int32_t CSpringAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         if (FadesOnNonZero()) {
             image->SetOpacity(tp, 0);
         }
-        DrawGlyph(i, destGrid, dirtyRects);
-    }
+    });
     return TakeDrawStatus();
 }
 

@@ -15,14 +15,13 @@ int32_t CWaveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
     const float tp = DirectedProgress(t);
     const float extent = SweepExtent();
     CEvaluationMemo swing(wave);
-    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+    PlaceAndDraw(GlyphCount(), destGrid, dirtyRects, [&](uint32_t i) {
         CDImage* image = images[i];
         const float g = SweepProgress(i, tp, extent);
         // The position, set last, recomputes the bounds once for the whole transform.
         image->SetScale(static_cast<float>(swing.Evaluate(g)), false);
         image->SetPosition(origin + restPositions[i], 0);
-        DrawGlyph(i, destGrid, dirtyRects);
-    }
+    });
     return TakeDrawStatus();
 }
 
@@ -37,13 +36,12 @@ int32_t CFadeWaveAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* 
     const float tp = DirectedProgress(t);
     const float extent = SweepExtent();
     CEvaluationMemo swing(wave);
-    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+    PlaceAndDraw(GlyphCount(), destGrid, dirtyRects, [&](uint32_t i) {
         CDImage* image = images[i];
         const float g = SweepProgress(i, tp, extent);
         image->SetPosition(origin + restPositions[i], 0);
         // The wobble drives the opacity whatever the fade flag holds.
         image->SetOpacity(static_cast<float>(swing.Evaluate(g)), 0);
-        DrawGlyph(i, destGrid, dirtyRects);
-    }
+    });
     return TakeDrawStatus();
 }

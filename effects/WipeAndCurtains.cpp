@@ -23,14 +23,13 @@ int32_t CFadeUpAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
     const float tp = DirectedProgress(t);
     const float extent = SweepExtent();
     CEvaluationMemo swing(spring);
-    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+    PlaceAndDraw(GlyphCount(), destGrid, dirtyRects, [&](uint32_t i) {
         CDImage* image = images[i];
         const float g = SweepProgress(i, tp, extent);
         const float v = static_cast<float>(swing.Evaluate(g));
         image->SetPosition(origin + restPositions[i], 0);
         image->SetOpacity(v, 0);
-        DrawGlyph(i, destGrid, dirtyRects);
-    }
+    });
     return TakeDrawStatus();
 }
 
@@ -45,7 +44,7 @@ int32_t CFadeInAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
     const bool entrance = directionFlag != 0;
     const float tp = entrance ? t : 1.0f - t;
     const double stretched = (static_cast<double>(lines) - 1.0) * tp;
-    for (uint32_t i = 0; i < GlyphCount(); ++i) {
+    PlaceAndDraw(GlyphCount(), destGrid, dirtyRects, [&](uint32_t i) {
         CDImage* image = images[i];
         const uint32_t line = lineIndices[i];
         // On exit the last line leads, so that as t' falls the first line
@@ -56,7 +55,6 @@ int32_t CFadeInAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* di
         const double o = tp + kLineDelay * (stretched - order);
         image->SetPosition(origin + restPositions[i], 0);
         image->SetOpacity(ClampProgress(o), 0);
-        DrawGlyph(i, destGrid, dirtyRects);
-    }
+    });
     return TakeDrawStatus();
 }

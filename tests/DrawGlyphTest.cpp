@@ -8,6 +8,7 @@
 
 #include "base/SafeConvert.h"
 #include "base/Status.h"
+#include "core/DrawMargin.h"
 #include "core/TxAnimator.h"
 #include "glyph/DImage.h"
 #include "host/ErrorWord.h"
@@ -403,6 +404,42 @@ TEST(DefaultRenderTest, CountIsReadAgainButNeverBeyondTheTables) {
 // margin is only looked at when the draw finds it can write there, so the
 // glyphs range from one with a transparent ring to one inked to its edges,
 // and one is faded so that its scratch copy is rebuilt at every draw.
+// The rectangle the draw step derives from the glyph's bounds.
+CiRect FromBounds(const CDImage& image) {
+    const CfRect b = image.TransformedBounds();
+    return CiRect(TruncSaturate(b.top), TruncSaturate(b.left),
+                  TruncSaturate(static_cast<double>(b.bottom) + 0.99),
+                  TruncSaturate(static_cast<double>(b.right) + 0.99));
+}
+
+// The only glyph drawn as if for the first time on a destination cleared to
+// background; the damage it reports.
+CiRect DrawAlone(CTxAnimator& a, Scene& scene, uint32_t background) {
+    scene.ClearDest(background);
+    scene.ClearDamage();
+    scene.Glyph(0)->prevDamage = CiRect();
+    a.DrawGlyph(0, scene.Dest(), scene.Damage());
+    EXPECT_EQ(scene.Damage()->Count(), 1u);
+    return scene.Damage()->Count() == 1u ? (*scene.Damage())[0] : CiRect();
+}
+
+// r grown over every destination pixel that is no longer the background.
+CiRect GrownOverChanged(CiRect r, Scene& scene, uint32_t background) {
+    const CSpoolGrid& dest = *scene.Dest();
+    for (uint32_t y = 0; y < dest.height; ++y) {
+        const uint32_t* row = dest.PixelAt(0, static_cast<int32_t>(y));
+        for (uint32_t x = 0; x < dest.width; ++x) {
+            if (row[x] != background) {
+                const int32_t xi = static_cast<int32_t>(x);
+                const int32_t yi = static_cast<int32_t>(y);
+                r = CiRect(std::min(r.top, yi), std::min(r.left, xi), std::max(r.bottom, yi + 1),
+                           std::max(r.right, xi + 1));
+            }
+        }
+    }
+    return r;
+}
+
 struct MarginCase {
     const char* label;
     fixture::Bitmap bitmap;
@@ -432,29 +469,10 @@ TEST_P(MarginDamageTest, DamageIsTheBoundsGrownOverExactlyTheChangedPixels) {
         image->SetScale(0.3f + 3.2f * unit(rng), true);
         image->SetRotation(6.2831853f * unit(rng) - 3.1415927f, true);
         image->SetPosition(C2Vector(-6.0f + 60.0f * unit(rng), -6.0f + 52.0f * unit(rng)), 0);
-        const CfRect b = image->TransformedBounds();
-        const CiRect fromBounds(TruncSaturate(b.top), TruncSaturate(b.left),
-                                TruncSaturate(static_cast<double>(b.bottom) + 0.99),
-                                TruncSaturate(static_cast<double>(b.right) + 0.99));
-        scene.ClearDest(kBackground);
-        scene.ClearDamage();
-        scene.Glyph(0)->prevDamage = CiRect();
-        a->DrawGlyph(0, scene.Dest(), scene.Damage());
-        ASSERT_EQ(scene.Damage()->Count(), 1u);
-
-        CiRect want = fromBounds;
-        for (uint32_t y = 0; y < kHeight; ++y) {
-            const uint32_t* row = scene.Dest()->PixelAt(0, static_cast<int32_t>(y));
-            for (uint32_t x = 0; x < kWidth; ++x) {
-                if (row[x] != kBackground) {
-                    const int32_t xi = static_cast<int32_t>(x);
-                    const int32_t yi = static_cast<int32_t>(y);
-                    want = CiRect(std::min(want.top, yi), std::min(want.left, xi),
-                                  std::max(want.bottom, yi + 1), std::max(want.right, xi + 1));
-                }
-            }
-        }
-        EXPECT_EQ((*scene.Damage())[0], want);
+        const CiRect fromBounds = FromBounds(*image);
+        const CiRect damage = DrawAlone(*a, scene, kBackground);
+        const CiRect want = GrownOverChanged(fromBounds, scene, kBackground);
+        EXPECT_EQ(damage, want);
         grown += want != fromBounds ? 1 : 0;
     }
     // The footprint passes the bounds in a good share of the cases.
@@ -467,5 +485,43 @@ INSTANTIATE_TEST_SUITE_P(
                       MarginCase{"InkedToTheEdges", fixture::LetterF(10, 12, 0, kInk), 1.0f},
                       MarginCase{"FadedBox", fixture::Box(7, 5, kInk), 0.6f}),
     [](const ::testing::TestParamInfo<MarginCase>& info) { return info.param.label; });
+
+// A glyph hundreds of pixels a side has a margin larger than the store that
+// keeps it: the strips that do not fit are taken as changed, the others
+// compared. Whatever the mix, the damage covers every pixel the draw changed
+// and stays within the bounds and the area the draw may write.
+TEST(MarginDamageTest, MarginBeyondTheStoreIsStillCovered) {
+    constexpr uint32_t kWidth = 1400;
+    constexpr uint32_t kHeight = 1500;
+    constexpr uint32_t kBackground = 0xFF808080u;
+    Scene scene(kWidth, kHeight);
+    GlyphSpec spec;
+    spec.bitmap = fixture::LetterFMulti(9, 11, 1);
+    scene.AddGlyph(spec);
+    AnimatorPtr a = Build(scene);
+    ASSERT_EQ(a->GlyphCount(), 1u);
+    CDImage* image = a->images[0];
+    std::mt19937 rng(91u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int beyondStore = 0;
+    for (int n = 0; n < 24; ++n) {
+        SCOPED_TRACE(n);
+        image->SetScale(100.0f + 30.0f * unit(rng), true);
+        image->SetRotation(0.5f * unit(rng) - 0.25f, true);
+        image->SetPosition(C2Vector(650.0f + 100.0f * unit(rng), 700.0f + 100.0f * unit(rng)), 0);
+        const CiRect fromBounds = FromBounds(*image);
+        const CiRect area = image->DrawArea(*scene.Dest());
+        const CiRect damage = DrawAlone(*a, scene, kBackground);
+        const CiRect changed = GrownOverChanged(fromBounds, scene, kBackground);
+        EXPECT_EQ(Union(damage, changed), damage);
+        EXPECT_EQ(Union(damage, Union(fromBounds, area)), Union(fromBounds, area));
+        // The margin is a strip of a pixel or two along the sides the
+        // area passes the bounds on: beyond the store when they are long.
+        const int64_t sides =
+            static_cast<int64_t>(area.bottom - area.top) + (area.right - area.left);
+        beyondStore += sides > static_cast<int64_t>(DrawMargin::kMarginPixels) ? 1 : 0;
+    }
+    EXPECT_GT(beyondStore, 12);
+}
 
 } // namespace
