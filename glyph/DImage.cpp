@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "base/Status.h"
-#include "base/Trig.h"
 #include "host/CNavigator.h"
 
 namespace {
