@@ -76,12 +76,17 @@ enum class Span {
 // units are the ones the gathers and weights keep busy. sEven: the
 // sample's bytes 0 and 2, one a word; sOdd: its byte 1 in the low word of
 // each lane (the high word's product is never taken); a: the alpha,
-// 0..255, in both words of each lane.
-template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V BlendChannels(V d, V sEven, V sOdd, V a) {
-    const V keep = Sub16(Set16(V(), 256), a);
-    const V sumEven = Add16(Mul16(And(d, Set32(V(), kEvenBytes)), keep), Mul16(sEven, a));
+// 0..255, in both words of each lane. even, byte1 and word256: the masks
+// kEvenBytes, kByte1 and 256 in every word, for a caller that keeps them.
+template <typename V>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE V BlendChannels(V d, V sEven, V sOdd, V a,
+                                                 V even = Set32(V(), kEvenBytes),
+                                                 V byte1 = Set32(V(), kByte1),
+                                                 V word256 = Set16(V(), 256)) {
+    const V keep = Sub16(word256, a);
+    const V sumEven = Add16(Mul16(And(d, even), keep), Mul16(sEven, a));
     const V sumOdd = Add16(Mul16(Shr16<8>(d), keep), Mul16(sOdd, a));
-    return Or(And(sumOdd, Set32(V(), kByte1)), Shr16<8>(sumEven));
+    return Select(byte1, sumOdd, Shr16<8>(sumEven));
 }
 
 template <typename V, Span kSpan, bool kMostlyOpaque = false>
@@ -348,24 +353,19 @@ template <typename V> struct PairConstants {
     V opaque, colour, even, byte1, word256;
 };
 
-// BlendManySamples of a whole register written as the weighted sum
-// d (256 - a) + s a, which fits a 16-bit word unsigned and whose high byte
-// is d + floor((s - d) a / 256): the odd channel's sum then needs no shift
-// down and back, its high byte is taken as it stands, for two more
-// multiplies, which the pairs of rows have to spare.
+// BlendManySamples of a whole register as BlendChannels' weighted sum
+// d (256 - a) + s a: the odd channel's sum then needs no shift down and
+// back, its high byte is taken as it stands, for two more multiplies,
+// which the pairs of rows have to spare.
 template <typename V>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSplitSamples(uint32_t* dest, V e, V o, V visible,
                                                         const PairConstants<V>& k) {
-    const V evenMask = k.even;
     const V d = LoadU(V(), dest);
     const V a = HighWords(o);
-    const V keep = Sub16(k.word256, a);
     // The alpha 255 in both words: the mask of the even bytes, already at hand.
-    const V opaque = Eq32(a, evenMask);
-    const V sumEven = Add16(Mul16(And(d, evenMask), keep), Mul16(e, a));
-    // The high words (the alphas) wrap, and are left out.
-    const V sumOdd = Add16(Mul16(Shr16<8>(d), keep), Mul16(o, a));
-    const V blended = Select(k.byte1, sumOdd, Shr16<8>(sumEven));
+    const V opaque = Eq32(a, k.even);
+    // o's high words (the alphas) wrap in the blend, and are left out.
+    const V blended = BlendChannels(d, e, o, a, k.even, k.byte1, k.word256);
     const V out = Select(visible, Select(opaque, Or(e, Shl16<8>(o)), blended), d);
     StoreU(dest, out);
 }
@@ -516,8 +516,8 @@ template <typename V> struct TranslatedRun {
     bool whole;
     ptrdiff_t pitch;
     // Only the pairs use them.
-    struct None {};
-    std::conditional_t<kPairs, PairConstants<V>, None> constants;
+    struct NoPairs {};
+    std::conditional_t<kPairs, PairConstants<V>, NoPairs> constants;
 };
 
 // Whether a row kernel K draws two rows at once too (K::kPairs, K::Pair).
