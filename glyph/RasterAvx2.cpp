@@ -22,6 +22,13 @@ namespace {
 
 using V = __m256i;
 
+// PixelOffsets for the turned rows, whose every register needs its own:
+// the (column, row) words put together by one word blend instead of a
+// mask, which would be one more constant to load, and an or.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V TurnedOffsets(V u, V v, V pitchWords) {
+    return Shl32<2>(MulAdd16(_mm256_blend_epi16(Shr32<16>(u), v, 0xAA), pitchWords));
+}
+
 // Lane k holds pixel index[k] (0..15) of the sixteen from p; high marks
 // the lanes whose index is 8 or more.
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i TwoRegisters(const uint8_t* p, __m256i index,
@@ -73,12 +80,12 @@ DrawRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u
         // registers: four gathered registers would not fit beside the
         // blend's and go to the stack and back. The offsets of the point
         // past the last register are never used.
-        LaneOffsets at = OffsetsOf(PixelOffsets(uu, vv, pitchWords));
+        LaneOffsets at = OffsetsOf(TurnedOffsets(uu, vv, pitchWords));
         for (; i + 8 <= count; i += 8) {
             const Quad<V> q = GatherQuad(pixels, pitch, at);
             const V nextU = _mm256_add_epi32(uu, stepU);
             const V nextV = _mm256_add_epi32(vv, stepV);
-            at = OffsetsOf(PixelOffsets(nextU, nextV, pitchWords));
+            at = OffsetsOf(TurnedOffsets(nextU, nextV, pitchWords));
             SampleBlend<V, false, kSkipEmpty>(dest + i, q, WeightWords(uu), WeightWords(vv));
             uu = nextU;
             vv = nextV;
@@ -480,7 +487,7 @@ struct TurnedPixels {
     V pitchWords;
     template <Span kSpan>
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Register(uint32_t* dest, V uu, V vv, V lanes) const {
-        const Quad<V> q = GatherQuad(src.pixels, src.pitch, PixelOffsets(uu, vv, pitchWords));
+        const Quad<V> q = GatherQuad(src.pixels, src.pitch, TurnedOffsets(uu, vv, pitchWords));
         SampleBlend<V, kSpan, false>(dest, q, WeightWords(uu), WeightWords(vv), lanes);
     }
 };
@@ -634,7 +641,7 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE V GatherQuads(const uint8_t* quads, const LaneO
 }
 
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE V GatherQuadsAt(const uint8_t* quads, V uu, V vv, V pitchWords) {
-    return GatherQuads(quads, OffsetsOf(PixelOffsets(uu, vv, pitchWords)));
+    return GatherQuads(quads, OffsetsOf(TurnedOffsets(uu, vv, pitchWords)));
 }
 
 // DrawRun on the plane: the same registers, tails and windows, each lane
@@ -661,12 +668,12 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
         // unit while the register before is blended, as DrawRun does, so
         // that the loads wait on its blend neither for their offsets nor
         // for room in the queues.
-        LaneOffsets at = OffsetsOf(PixelOffsets(uu, vv, pitchWords));
+        LaneOffsets at = OffsetsOf(TurnedOffsets(uu, vv, pitchWords));
         for (; i + 8 <= count; i += 8) {
             const V q = GatherQuads(quads, at);
             const V nextU = Add32(uu, stepU);
             const V nextV = Add32(vv, stepV);
-            at = OffsetsOf(PixelOffsets(nextU, nextV, pitchWords));
+            at = OffsetsOf(TurnedOffsets(nextU, nextV, pitchWords));
             QuadSampleBlend<Span::kWhole, false>(dest + i, q, HorizontalWeight(uu),
                                                  VerticalWeights(vv), all, c);
             uu = nextU;
