@@ -81,12 +81,15 @@ DrawRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u
         // blend's and go to the stack and back. The offsets of the point
         // past the last register are never used.
         LaneOffsets at = OffsetsOf(TurnedOffsets(uu, vv, pitchWords));
+        const ManyConstants<V> many = ManyConstants<V>::Kept();
+        const V all = Set32(V(), 0xFFFFFFFFu);
         for (; i + 8 <= count; i += 8) {
             const Quad<V> q = GatherQuad(pixels, pitch, at);
             const V nextU = _mm256_add_epi32(uu, stepU);
             const V nextV = _mm256_add_epi32(vv, stepV);
             at = OffsetsOf(TurnedOffsets(nextU, nextV, pitchWords));
-            SampleBlend<V, false, kSkipEmpty>(dest + i, q, WeightWords(uu), WeightWords(vv));
+            SampleBlend<V, Span::kWhole, false, kSkipEmpty>(dest + i, q, WeightWords(uu),
+                                                            WeightWords(vv), all, many);
             uu = nextU;
             vv = nextV;
         }
