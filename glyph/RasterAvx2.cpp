@@ -22,6 +22,13 @@ namespace {
 
 using V = __m256i;
 
+// PixelOffsets for the turned rows, whose every register needs its own:
+// the (column, row) words put together by one word blend instead of a
+// mask, which would be one more constant to load, and an or.
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V TurnedOffsets(V u, V v, V pitchWords) {
+    return Shl32<2>(MulAdd16(_mm256_blend_epi16(Shr32<16>(u), v, 0xAA), pitchWords));
+}
+
 // Lane k holds pixel index[k] (0..15) of the sixteen from p; high marks
 // the lanes whose index is 8 or more.
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i TwoRegisters(const uint8_t* p, __m256i index,
@@ -67,18 +74,22 @@ DrawRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32_t u
     const uint8_t* row0 = pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch;
     const uint8_t* row1 = row0 + pitch;
     if (!kLevel && i + 8 <= count) {
-        // A turned row: each register's neighbourhoods gathered while the
-        // register before is sampled, as DrawQuadRun does.
-        Quad<V> q = GatherQuad(pixels, pitch, PixelOffsets(uu, vv, pitchWords));
+        // A turned row: each register's offsets moved out of the vector
+        // unit while the register before is sampled, so that its loads wait
+        // on nothing. Only the offsets wait across the blend, in general
+        // registers: four gathered registers would not fit beside the
+        // blend's and go to the stack and back. The offsets of the point
+        // past the last register are never used.
+        LaneOffsets at = OffsetsOf(TurnedOffsets(uu, vv, pitchWords));
+        const ManyConstants<V> many = ManyConstants<V>::Kept();
+        const V all = Set32(V(), 0xFFFFFFFFu);
         for (; i + 8 <= count; i += 8) {
+            const Quad<V> q = GatherQuad(pixels, pitch, at);
             const V nextU = _mm256_add_epi32(uu, stepU);
             const V nextV = _mm256_add_epi32(vv, stepV);
-            Quad<V> next = q;
-            if (i + 16 <= count) {
-                next = GatherQuad(pixels, pitch, PixelOffsets(nextU, nextV, pitchWords));
-            }
-            SampleBlend<V, false, kSkipEmpty>(dest + i, q, WeightWords(uu), WeightWords(vv));
-            q = next;
+            at = OffsetsOf(TurnedOffsets(nextU, nextV, pitchWords));
+            SampleBlend<V, Span::kWhole, false, kSkipEmpty>(dest + i, q, WeightWords(uu),
+                                                            WeightWords(vv), all, many);
             uu = nextU;
             vv = nextV;
         }
@@ -479,7 +490,7 @@ struct TurnedPixels {
     V pitchWords;
     template <Span kSpan>
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Register(uint32_t* dest, V uu, V vv, V lanes) const {
-        const Quad<V> q = GatherQuad(src.pixels, src.pitch, PixelOffsets(uu, vv, pitchWords));
+        const Quad<V> q = GatherQuad(src.pixels, src.pitch, TurnedOffsets(uu, vv, pitchWords));
         SampleBlend<V, kSpan, false>(dest, q, WeightWords(uu), WeightWords(vv), lanes);
     }
 };
@@ -621,8 +632,7 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE V QuadWord(const uint8_t* at) {
 
 // The quads at eight byte offsets: a broadcast load each, which needs no
 // shuffle unit, and seven blends.
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE V GatherQuads(const uint8_t* quads, V offsets) {
-    const LaneOffsets lanes = OffsetsOf(offsets);
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V GatherQuads(const uint8_t* quads, const LaneOffsets& lanes) {
     const size_t* const offset = lanes.at;
     const uint8_t* const q = quads;
     const V w01 = _mm256_blend_epi32(QuadWord(q + offset[0]), QuadWord(q + offset[1]), 0x02);
@@ -634,7 +644,7 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE V GatherQuads(const uint8_t* quads, V offsets) 
 }
 
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE V GatherQuadsAt(const uint8_t* quads, V uu, V vv, V pitchWords) {
-    return GatherQuads(quads, PixelOffsets(uu, vv, pitchWords));
+    return GatherQuads(quads, OffsetsOf(TurnedOffsets(uu, vv, pitchWords)));
 }
 
 // DrawRun on the plane: the same registers, tails and windows, each lane
@@ -657,20 +667,18 @@ DrawQuadRun(uint32_t* dest, int32_t count, int32_t before, int32_t after, uint32
     const bool halved = kLevel && dv == 0 && du > kFixedOne && du <= 2u * kFixedOne;
     const uint8_t* row = quads + static_cast<ptrdiff_t>(v >> kFixedShift) * pitch;
     if (!kLevel && i + 8 <= count) {
-        // A turned row: each register's quads gathered while the register
-        // before is blended, so that the loads wait on its blend neither
-        // for their offsets nor for room in the queues.
-        V q = GatherQuadsAt(quads, uu, vv, pitchWords);
+        // A turned row: each register's offsets moved out of the vector
+        // unit while the register before is blended, as DrawRun does, so
+        // that the loads wait on its blend neither for their offsets nor
+        // for room in the queues.
+        LaneOffsets at = OffsetsOf(TurnedOffsets(uu, vv, pitchWords));
         for (; i + 8 <= count; i += 8) {
+            const V q = GatherQuads(quads, at);
             const V nextU = Add32(uu, stepU);
             const V nextV = Add32(vv, stepV);
-            V next = q;
-            if (i + 16 <= count) {
-                next = GatherQuadsAt(quads, nextU, nextV, pitchWords);
-            }
+            at = OffsetsOf(TurnedOffsets(nextU, nextV, pitchWords));
             QuadSampleBlend<Span::kWhole, false>(dest + i, q, HorizontalWeight(uu),
                                                  VerticalWeights(vv), all, c);
-            q = next;
             uu = nextU;
             vv = nextV;
         }

@@ -93,15 +93,31 @@ template <typename V, Span kSpan, bool kMostlyOpaque = false>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha, V visible,
                                                    V lanes);
 
+// The two masks of BlendManySamples that no other step shares. Left to
+// itself, GCC builds them again (from a general register, then a
+// broadcast) at every register of a loop; Kept() makes them once, outside
+// it, as PairConstants does.
+template <typename V> struct ManyConstants {
+    TEXTFX_SIMD TEXTFX_RASTER_INLINE ManyConstants()
+        : lowByte(Set32(V(), 0xFFu)), opaqueFloor(Set32(V(), 0x00FEFFFFu)) {}
+    static TEXTFX_SIMD TEXTFX_RASTER_INLINE ManyConstants Kept() {
+        ManyConstants k;
+        __asm__("" : "+x"(k.lowByte), "+x"(k.opaqueFloor));
+        return k;
+    }
+    V lowByte;
+    V opaqueFloor; // o is at most 0x00FF00FF: opaque exactly when above
+};
+
 // BlendSamples of samples given split as the lerps leave them: e the even
 // bytes, o the odd ones (byte 1 in the low word, the alpha in the high
 // word of each lane). Needs HighWords (AVX2).
 template <typename V, Span kSpan>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendManySamples(uint32_t* dest, V e, V o, V visible,
-                                                       V lanes) {
-    const V lowByte = Set32(V(), 0xFFu);
-    // o is at most 0x00FF00FF: opaque exactly when above 0x00FEFFFF.
-    const V opaque = Gt32(o, Set32(V(), 0x00FEFFFFu));
+                                                       V lanes,
+                                                       const ManyConstants<V>& k = {}) {
+    const V lowByte = k.lowByte;
+    const V opaque = Gt32(o, k.opaqueFloor);
     V d;
     if constexpr (kSpan == Span::kMasked) {
         d = MaskLoad(dest, lanes);
@@ -126,13 +142,14 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendManySamples(uint32_t* dest, V e, V o,
 // (wx, wy: 128 times the weights), blended.
 template <typename V, Span kSpan>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void ManySamples(uint32_t* dest, const Quad<V>& q, V wx, V wy,
-                                                  V visible, V lanes) {
+                                                  V visible, V lanes,
+                                                  const ManyConstants<V>& k) {
     const V evenMask = Set32(V(), kEvenBytes);
     const V e = LerpNear(LerpNear(And(q.p00, evenMask), And(q.p01, evenMask), wx),
                          LerpNear(And(q.p10, evenMask), And(q.p11, evenMask), wx), wy);
     const V o = LerpNear(LerpNear(Shr16<8>(q.p00), Shr16<8>(q.p01), wx),
                          LerpNear(Shr16<8>(q.p10), Shr16<8>(q.p11), wx), wy);
-    BlendManySamples<V, kSpan>(dest, e, o, visible, lanes);
+    BlendManySamples<V, kSpan>(dest, e, o, visible, lanes, k);
 }
 
 // SampleAndBlend lane by lane: samples the neighbourhoods with per-lane
@@ -149,7 +166,7 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void ManySamples(uint32_t* dest, const Quad<V>&
 // mispredict where strokes come and go every few registers.
 template <typename V, Span kSpan = Span::kWhole, bool kIdentical = true, bool kSkipEmpty = true>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>& q, V fx, V fy,
-                                                  V lanes) {
+                                                  V lanes, const ManyConstants<V>& many = {}) {
     const V zero = Zero(V());
     const V any = Or(Or(q.p00, q.p01), Or(q.p10, q.p11));
     const V visible = And(lanes, Gt32(Shr32<kAlphaShift>(any), zero));
@@ -172,7 +189,7 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
         const V wx = Shl16<7>(fx);
         const V wy = Shl16<7>(fy);
         if (!kSkipEmpty && None(And(oneColour, visible))) {
-            ManySamples<V, kSpan>(dest, q, wx, wy, visible, lanes);
+            ManySamples<V, kSpan>(dest, q, wx, wy, visible, lanes, many);
             return;
         }
         if (Covers(oneColour, visible)) {
@@ -185,7 +202,7 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
             return;
         }
         if (None(And(oneColour, visible))) {
-            ManySamples<V, kSpan>(dest, q, wx, wy, visible, lanes);
+            ManySamples<V, kSpan>(dest, q, wx, wy, visible, lanes, many);
             return;
         }
     }

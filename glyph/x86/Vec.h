@@ -361,10 +361,12 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE LaneOffsets OffsetsOf(__m256i offsets) {
 
 // The eight-point gather: each offset's four loads (both rows) are issued
 // together, two points at a time, so that only two offsets are live at once
-// and the sixteen loads need no pointers kept across the whole gather.
+// and the sixteen loads need no pointers kept across the whole gather. The
+// offsets come already moved out of the vector unit, so that a loop can
+// move them one register ahead and keep them in general registers across
+// the blend, where four gathered registers would go to the stack.
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE Quad<__m256i> GatherQuad(const uint8_t* pixels, ptrdiff_t pitch,
-                                                          __m256i offsets) {
-    const LaneOffsets lanes = OffsetsOf(offsets);
+                                                          const LaneOffsets& lanes) {
     const size_t* const offset = lanes.at;
     const uint8_t* top = pixels;
     const uint8_t* bottom = pixels + pitch;
@@ -378,6 +380,11 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE Quad<__m256i> GatherQuad(const uint8_t* pixels,
                                         bottom + offset[6], bottom + offset[7]);
     return Quad<__m256i>{EvenLanes(top01, top23), OddLanes(top01, top23), EvenLanes(bot01, bot23),
                          OddLanes(bot01, bot23)};
+}
+
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE Quad<__m256i> GatherQuad(const uint8_t* pixels, ptrdiff_t pitch,
+                                                          __m256i offsets) {
+    return GatherQuad(pixels, pitch, OffsetsOf(offsets));
 }
 
 } // namespace x86
