@@ -49,15 +49,16 @@ int32_t SegmentIndex(double s, int32_t n) {
 
 // The x and the y coefficients of the segment from p0 (tangent t0) to p1
 // (tangent t1).
-void HermiteSegment(const C2Vector& p0, const C2Vector& p1, const C2Vector& t0,
-                    const C2Vector& t1, C4Vector* x, C4Vector* y) {
-    *x = C4Vector(p0.x, p1.x, t0.x, t1.x) * kHermiteBasis;
-    *y = C4Vector(p0.y, p1.y, t0.y, t1.y) * kHermiteBasis;
+void HermiteSegment(const C44Matrix& basis, const C2Vector& p0, const C2Vector& p1,
+                    const C2Vector& t0, const C2Vector& t1, C4Vector* x, C4Vector* y) {
+    *x = C4Vector(p0.x, p1.x, t0.x, t1.x) * basis;
+    *y = C4Vector(p0.y, p1.y, t0.y, t1.y) * basis;
 }
 
 } // namespace
 
-CSplinePath::CSplinePath() : segments(kTableParms), points(kTableParms), tangents(kTableParms) {}
+CSplinePath::CSplinePath()
+    : segments(kTableParms), points(kTableParms), tangents(kTableParms), basis(&kHermiteBasis) {}
 
 CSplinePath::~CSplinePath() {}
 
@@ -92,7 +93,7 @@ int32_t CSplinePath::AddSegment() {
     const C2Vector& t1 = tangents[static_cast<uint32_t>(n - 1)];
     C4Vector x;
     C4Vector y;
-    HermiteSegment(p0, p1, t0, t1, &x, &y);
+    HermiteSegment(*basis, p0, p1, t0, t1, &x, &y);
     if (!segments.Append(&x, 1)) {
         return kStatusCannotGrow;
     }
@@ -129,7 +130,7 @@ bool CSplinePath::RefillInPlace(const C2Vector* newPoints, const C2Vector* newTa
         m[i] = newTangents[i];
     }
     for (uint32_t k = 0; k + 1 < count; ++k) {
-        HermiteSegment(p[k], p[k + 1], m[k], m[k + 1], &c[2 * k], &c[2 * k + 1]);
+        HermiteSegment(*basis, p[k], p[k + 1], m[k], m[k + 1], &c[2 * k], &c[2 * k + 1]);
     }
     // Within capacity, appending is only counting: the counts are set as
     // Clear() and the appends would leave them, without their checks.

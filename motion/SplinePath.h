@@ -60,4 +60,11 @@ public:
 
 private:
     int32_t AddSegment();
+
+    // The Hermite basis, read through the path: a compiler that sees its
+    // values folds the zeros, ones and twos into some lanes of a
+    // coefficient vector and not others, and the unlike lanes then go one
+    // at a time instead of four at once. The lanes give the same bits
+    // either way.
+    const C44Matrix* basis;
 };
