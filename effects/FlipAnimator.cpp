@@ -43,6 +43,7 @@ int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
     const C2Vector down(0.0f, 0.8f * h);
     const C2Vector up(0.0f, -0.8f * h);
     const C2Vector still(0.0f, 0.0f);
+    const C2Vector tangents[3] = {down, up, still};
     const double along = static_cast<double>(ClampProgress(tp));
     // Every glyph's path has its three points and is sampled at one t: one
     // segment and local parameter for the whole frame.
@@ -54,16 +55,24 @@ int32_t CFlipAnimator::Render(CSpoolGrid* destGrid, float t, DirtyRectList* dirt
         // Every glyph its own path, built afresh in the animator's one path:
         // the turning points of all glyphs form the text turned by a half
         // turn about turnCorner.
-        path.Clear();
-        int32_t status = AddPoint(path, start, down);
-        if (status == 0) {
-            status = AddPoint(path, C2Vector(turnCorner.x - rest.x, turnCorner.y - rest.y), up);
-        }
-        if (status == 0) {
-            status = AddPoint(path, C2Vector(origin.x + rest.x, origin.y + rest.y), still);
-        }
-        if (status != 0) {
-            return TakeDrawStatus(status);
+        const C2Vector points[3] = {start,
+                                    C2Vector(turnCorner.x - rest.x, turnCorner.y - rest.y),
+                                    C2Vector(origin.x + rest.x, origin.y + rest.y)};
+        // Once the path has held three points it is rewritten where it
+        // stands, and leaves the error word as three successful points do;
+        // until then it is built point by point, where a table that cannot
+        // grow ends the frame.
+        if (path.RefillInPlace(points, tangents, 3)) {
+            err_ = 0;
+        } else {
+            path.Clear();
+            int32_t status = 0;
+            for (int k = 0; k < 3 && status == 0; ++k) {
+                status = AddPoint(path, points[k], tangents[k]);
+            }
+            if (status != 0) {
+                return TakeDrawStatus(status);
+            }
         }
         // The position, set last, recomputes the bounds once for the whole transform.
         image->SetRotation(0.0f, false);

@@ -47,9 +47,18 @@ int32_t SegmentIndex(double s, int32_t n) {
     return k > n - 2 ? n - 2 : k;
 }
 
+// The x and the y coefficients of the segment from p0 (tangent t0) to p1
+// (tangent t1).
+void HermiteSegment(const C44Matrix& basis, const C2Vector& p0, const C2Vector& p1,
+                    const C2Vector& t0, const C2Vector& t1, C4Vector* x, C4Vector* y) {
+    *x = C4Vector(p0.x, p1.x, t0.x, t1.x) * basis;
+    *y = C4Vector(p0.y, p1.y, t0.y, t1.y) * basis;
+}
+
 } // namespace
 
-CSplinePath::CSplinePath() : segments(kTableParms), points(kTableParms), tangents(kTableParms) {}
+CSplinePath::CSplinePath()
+    : segments(kTableParms), points(kTableParms), tangents(kTableParms), basis(&kHermiteBasis) {}
 
 CSplinePath::~CSplinePath() {}
 
@@ -82,8 +91,9 @@ int32_t CSplinePath::AddSegment() {
     const C2Vector& p1 = points[static_cast<uint32_t>(n - 1)];
     const C2Vector& t0 = tangents[static_cast<uint32_t>(n - 2)];
     const C2Vector& t1 = tangents[static_cast<uint32_t>(n - 1)];
-    C4Vector x = C4Vector(p0.x, p1.x, t0.x, t1.x) * kHermiteBasis;
-    C4Vector y = C4Vector(p0.y, p1.y, t0.y, t1.y) * kHermiteBasis;
+    C4Vector x;
+    C4Vector y;
+    HermiteSegment(*basis, p0, p1, t0, t1, &x, &y);
     if (!segments.Append(&x, 1)) {
         return kStatusCannotGrow;
     }
@@ -99,6 +109,36 @@ void CSplinePath::Clear() {
     points.Remove(0, points.Count());
     tangents.Remove(0, tangents.Count());
     pointCount = 0;
+}
+
+bool CSplinePath::RefillInPlace(const C2Vector* newPoints, const C2Vector* newTangents,
+                                int32_t n) {
+    if (n < 1) {
+        return false;
+    }
+    const uint32_t count = static_cast<uint32_t>(n);
+    const uint32_t coefficients = 2 * (count - 1);
+    if (points.capacity < count || tangents.capacity < count ||
+        segments.capacity < coefficients) {
+        return false;
+    }
+    C2Vector* const p = points.Data();
+    C2Vector* const m = tangents.Data();
+    C4Vector* const c = segments.Data();
+    for (uint32_t i = 0; i < count; ++i) {
+        p[i] = newPoints[i];
+        m[i] = newTangents[i];
+    }
+    for (uint32_t k = 0; k + 1 < count; ++k) {
+        HermiteSegment(*basis, p[k], p[k + 1], m[k], m[k + 1], &c[2 * k], &c[2 * k + 1]);
+    }
+    // Within capacity, appending is only counting: the counts are set as
+    // Clear() and the appends would leave them, without their checks.
+    points.count = count;
+    tangents.count = count;
+    segments.count = coefficients;
+    pointCount = n;
+    return true;
 }
 
 C2Vector CSplinePath::PointAt(double t) const { return PointAt(SampleAt(t, pointCount)); }

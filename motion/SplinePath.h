@@ -39,6 +39,16 @@ public:
     // path refilled for every glyph of every frame asks the engine for
     // storage only when it first grows.
     void Clear();
+    // What Clear() and then AddPoint(&points[i], &tangents[i]) for each of
+    // the n points in turn leave, the same to the bit (a NaN's sign and
+    // payload aside: they follow the compiler's order of operands, which no
+    // target promises), written over the tables' elements in place. Only
+    // where every table already has room for the n points and their
+    // segments, as for a path refilled with as many points as before: then
+    // the engine is asked for nothing and nothing can fail. False
+    // otherwise, with the path unchanged, and the caller builds it point by
+    // point.
+    bool RefillInPlace(const C2Vector* points, const C2Vector* tangents, int32_t n);
 
     CSplinePath(const CSplinePath&) = delete;
     CSplinePath& operator=(const CSplinePath&) = delete;
@@ -50,4 +60,11 @@ public:
 
 private:
     int32_t AddSegment();
+
+    // The Hermite basis, read through the path: a compiler that sees its
+    // values folds the zeros, ones and twos into some lanes of a
+    // coefficient vector and not others, and the unlike lanes then go one
+    // at a time instead of four at once. The lanes give the same bits
+    // either way.
+    const C44Matrix* basis;
 };

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "base/Status.h"
 #include "host/HostFaults.h"
@@ -394,6 +395,125 @@ TEST_F(SplinePathTest, FailedGrowthLeavesPathAsBefore) {
         }
         EXPECT_EQ(liveBefore, HostFaults::LiveStorage()) << c.name;
     }
+}
+
+// Bit for bit, but any NaN equals any other: which NaN an operation on two
+// of them gives depends on the order the compiler puts its operands in, and
+// no target promises it.
+bool SameFloats(const float* a, const float* b, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (std::isnan(a[i]) && std::isnan(b[i])) {
+            continue;
+        }
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The tables of two paths, element for element.
+::testing::AssertionResult SameTables(const CSplinePath& a, const CSplinePath& b) {
+    if (a.pointCount != b.pointCount || a.points.Count() != b.points.Count() ||
+        a.tangents.Count() != b.tangents.Count() || a.segments.Count() != b.segments.Count()) {
+        return ::testing::AssertionFailure()
+               << "counts differ: " << a.pointCount << "/" << a.segments.Count() << " against "
+               << b.pointCount << "/" << b.segments.Count();
+    }
+    const auto floats = [](const auto& table) {
+        return reinterpret_cast<const float*>(table.Data());
+    };
+    if (!SameFloats(floats(a.points), floats(b.points), 2 * a.points.Count()) ||
+        !SameFloats(floats(a.tangents), floats(b.tangents), 2 * a.tangents.Count()) ||
+        !SameFloats(floats(a.segments), floats(b.segments), 4 * a.segments.Count())) {
+        return ::testing::AssertionFailure() << "a table's values differ";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Refilled in place, a path that has held as many points before is what
+// emptying it and adding the points one by one makes, to the bit, whatever
+// it held: signed zeros and infinities in the coefficients included, and
+// NaNs where the points give them.
+TEST_F(SplinePathTest, RefillInPlaceIsClearAndAddPoint) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const PathPoint earlier[4] = {{{7.0f, 7.0f}, {1.0f, 2.0f}},
+                                  {{-3.0f, 9.0f}, {0.5f, 0.5f}},
+                                  {{2.0f, -1.0f}, {6.0f, -6.0f}},
+                                  {{0.25f, 4.0f}, {-2.0f, 3.0f}}};
+    const struct {
+        const char* name;
+        std::vector<PathPoint> list;
+    } cases[] = {
+        {"one point", {{{5.0f, -2.0f}, {1.0f, 1.0f}}}},
+        {"a straight run", {{{0.0f, 0.0f}, {10.0f, 0.0f}}, {{10.0f, 0.0f}, {10.0f, 0.0f}}}},
+        {"three points as a flight",
+         {{{-900.5f, -40.25f}, {0.0f, 864.0f}},
+          {{1234.75f, 77.5f}, {0.0f, -864.0f}},
+          {{310.5f, 512.25f}, {0.0f, 0.0f}}}},
+        {"signed zeros",
+         {{{-0.0f, 0.0f}, {-0.0f, -0.0f}},
+          {{0.0f, -0.0f}, {-0.0f, 0.0f}},
+          {{-0.0f, -0.0f}, {0.0f, -0.0f}}}},
+        {"beyond the float range",
+         {{{inf, 3.0f}, {0.0f, -inf}}, {{nan, 1.0f}, {2.0f, 0.0f}}, {{3e38f, -3e38f}, {3e38f, 1.0f}}}},
+        {"four points",
+         {{{1.0f, -2.0f}, {3.0f, 5.0f}},
+          {{4.0f, 6.0f}, {-1.0f, 2.0f}},
+          {{-3.0f, 0.5f}, {0.0f, -4.0f}},
+          {{0.1f, 0.7f}, {5.1f, -3.3f}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<C2Vector> points;
+        std::vector<C2Vector> tangents;
+        for (const PathPoint& p : c.list) {
+            points.push_back(p.point);
+            tangents.push_back(p.tangent);
+        }
+        const int32_t n = static_cast<int32_t>(c.list.size());
+        CSplinePath built;
+        Build(built, {earlier[0], earlier[1], earlier[2], earlier[3]});
+        built.Clear();
+        for (const PathPoint& p : c.list) {
+            ASSERT_EQ(kStatusOk, built.AddPoint(&p.point, &p.tangent));
+        }
+
+        // A fresh path has no room: it is left empty for the caller to build.
+        CSplinePath fresh;
+        EXPECT_FALSE(fresh.RefillInPlace(points.data(), tangents.data(), n));
+        EXPECT_EQ(0, fresh.pointCount);
+        EXPECT_EQ(0u, fresh.points.Count());
+        EXPECT_EQ(0u, fresh.segments.Count());
+
+        CSplinePath refilled;
+        Build(refilled, {earlier[0], earlier[1], earlier[2], earlier[3]});
+        ASSERT_TRUE(refilled.RefillInPlace(points.data(), tangents.data(), n));
+        EXPECT_TRUE(SameTables(built, refilled));
+        for (double t : {0.0, 0.2, 0.5, 0.8, 1.0}) {
+            const C2Vector a = built.PointAt(t);
+            const C2Vector b = refilled.PointAt(t);
+            EXPECT_TRUE(SameFloats(&a.x, &b.x, 1) && SameFloats(&a.y, &b.y, 1)) << t;
+        }
+    }
+}
+
+// More points than the tables have room for: false, and the path still
+// holds what it held.
+TEST_F(SplinePathTest, RefillBeyondTheRoomLeavesThePath) {
+    const PathPoint a = {{0.0f, 0.0f}, {4.0f, 0.0f}};
+    const PathPoint b = {{4.0f, 2.0f}, {0.0f, 2.0f}};
+    CSplinePath path;
+    Build(path, {a, b});
+    CSplinePath reference;
+    Build(reference, {a, b});
+    const uint32_t room = path.points.capacity;
+    std::vector<C2Vector> many(room + 1, C2Vector(1.0f, 1.0f));
+    EXPECT_FALSE(path.RefillInPlace(many.data(), many.data(), static_cast<int32_t>(room + 1)));
+    EXPECT_TRUE(SameTables(reference, path));
+    EXPECT_FALSE(path.RefillInPlace(many.data(), many.data(), 0));
+    EXPECT_TRUE(SameTables(reference, path));
 }
 
 TEST_F(SplinePathTest, FailedSecondCoefficientAppendTakesBackTheFirst) {
