@@ -568,8 +568,8 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE V VerticalWeights(V vv) {
 // rounding down, then the lerp between them as one multiply-add of (top,
 // bottom) with (256 - fy, fy), 256 top + (bottom - top) fy, exact and not
 // negative. Left unshifted: the blend takes its byte with one shuffle.
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE V QuadAlpha(V q, V wx7, V wy) {
-    const V left = And(q, Set32(V(), kEvenBytes));
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE V QuadAlpha(V q, V wx7, V wy, V even = Set32(V(), kEvenBytes)) {
+    const V left = And(q, even);
     const V right = Shr16<8>(q);
     return MulAdd16(LerpDown(left, right, wx7), wy);
 }
@@ -579,9 +579,13 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE V QuadAlpha(V q, V wx7, V wy) {
 // other lanes keep their pixels. Per colour byte d + floor((s - d) a / 256),
 // with an opaque sample's a taken as 256, which gives s itself; byte 3 is
 // 255 for an opaque sample and 0 for any other.
+// even, byte1 and word256: BlendChannels' masks, for a caller that keeps
+// them (PairConstants) across its rows.
 template <Span kSpan>
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE void BlendQuadSamples(uint32_t* dest, V sum, V draw, V lanes,
-                                                       const QuadColour& c) {
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void
+BlendQuadSamples(uint32_t* dest, V sum, V draw, V lanes, const QuadColour& c,
+                 V even = Set32(V(), kEvenBytes), V byte1 = Set32(V(), kByte1),
+                 V word256 = Set16(V(), 256)) {
     V d;
     if constexpr (kSpan == Span::kMasked) {
         d = MaskLoad(dest, lanes);
@@ -589,8 +593,8 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void BlendQuadSamples(uint32_t* dest, V sum, V 
         d = LoadU(V(), dest);
     }
     const V alpha = WeightWords(sum);
-    const V out = Select(Eq32(alpha, Set32(V(), kEvenBytes)), c.opaque,
-                         BlendChannels(d, c.even, c.odd, alpha));
+    const V out = Select(Eq32(alpha, even), c.opaque,
+                         BlendChannels(d, c.even, c.odd, alpha, even, byte1, word256));
     const V result = Select(draw, out, d);
     if constexpr (kSpan == Span::kMasked) {
         MaskStore(dest, lanes, result);
@@ -608,8 +612,10 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void BlendQuadSamples(uint32_t* dest, V sum, V 
 // come and go every few registers, and the test mispredicts more than an
 // empty register's blend, which writes back the pixels it read, costs.
 template <Span kSpan, bool kSkipEmpty = true>
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE void QuadSampleBlend(uint32_t* dest, V q, V wx7, V wy, V lanes,
-                                                      const QuadColour& c) {
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void
+QuadSampleBlend(uint32_t* dest, V q, V wx7, V wy, V lanes, const QuadColour& c,
+                V even = Set32(V(), kEvenBytes), V byte1 = Set32(V(), kByte1),
+                V word256 = Set16(V(), 256)) {
     if constexpr (kSpan == Span::kWhole) {
         // Every lane drawn: the quads themselves tell an empty register.
         if (kSkipEmpty && None(q)) {
@@ -620,7 +626,8 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE void QuadSampleBlend(uint32_t* dest, V q, V wx7
     if (kSpan != Span::kWhole && None(draw)) {
         return;
     }
-    BlendQuadSamples<kSpan>(dest, QuadAlpha(q, wx7, wy), draw, lanes, c);
+    BlendQuadSamples<kSpan>(dest, QuadAlpha(q, wx7, wy, even), draw, lanes, c, even, byte1,
+                            word256);
 }
 
 // One quad in every lane: a broadcast load.
@@ -746,19 +753,19 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE V PlannedQuads(const uint8_t* at, V index) {
 // The planned registers of one row (row: its plane row), as DrawQuadRun
 // draws them.
 template <bool kHalved>
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE void DrawPlannedQuads(uint32_t* dest, const uint8_t* row,
-                                                       const QuadColumns& plan, V wy,
-                                                       const QuadColour& c) {
+TEXTFX_AVX2 TEXTFX_RASTER_INLINE void
+DrawPlannedQuads(uint32_t* dest, const uint8_t* row, const QuadColumns& plan, V wy,
+                 const QuadColour& c, const PairConstants<V>& kept) {
     const V all = Set32(V(), 0xFFFFFFFFu);
     for (int32_t k = 0; k < plan.registers; ++k) {
-        QuadSampleBlend<Span::kWhole>(dest + 8 * k,
-                                      PlannedQuads<kHalved>(row + plan.at[k], plan.index[k]),
-                                      plan.weight[k], wy, all, c);
+        QuadSampleBlend<Span::kWhole>(
+            dest + 8 * k, PlannedQuads<kHalved>(row + plan.at[k], plan.index[k]), plan.weight[k],
+            wy, all, c, kept.even, kept.byte1, kept.word256);
     }
     if (plan.tail) {
-        QuadSampleBlend<Span::kWithin>(dest + plan.count - 8,
-                                       PlannedQuads<kHalved>(row + plan.tailAt, plan.tailIndex),
-                                       plan.tailWeight, wy, plan.tailLanes, c);
+        QuadSampleBlend<Span::kWithin>(
+            dest + plan.count - 8, PlannedQuads<kHalved>(row + plan.tailAt, plan.tailIndex),
+            plan.tailWeight, wy, plan.tailLanes, c, kept.even, kept.byte1, kept.word256);
     }
 }
 
@@ -781,6 +788,8 @@ struct QuadLevelRun {
     V pitchWords;
     const QuadColour& colour;
     QuadColumns& plan;
+    // Made once per glyph, not at every row.
+    PairConstants<V> constants;
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count, int32_t before,
                                                      int32_t after, uint32_t u, uint32_t v) const {
         if ((v >> kFixedShift) + 1u >= (plane.vMax + 1u) >> kFixedShift) {
@@ -795,9 +804,9 @@ struct QuadLevelRun {
         const uint8_t* row = plane.pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * plane.pitch;
         const V wy = VerticalWeights(Set32(V(), v));
         if (plan.halved) {
-            DrawPlannedQuads<true>(dest, row, plan, wy, colour);
+            DrawPlannedQuads<true>(dest, row, plan, wy, colour, constants);
         } else {
-            DrawPlannedQuads<false>(dest, row, plan, wy, colour);
+            DrawPlannedQuads<false>(dest, row, plan, wy, colour, constants);
         }
         if (!plan.Complete()) {
             DrawUnplannedQuads(dest, count, before, after, u, v, du, plane, lastColumn, pitchWords,
@@ -816,18 +825,21 @@ struct QuadTranslatedRun {
         const V all = Set32(V(), 0xFFFFFFFFu);
         int32_t i = 0;
         for (; i + 8 <= count; i += 8) {
-            QuadSampleBlend<Span::kWhole>(dest + i, LoadU(V(), row + 4 * i), wx7, wy, all, colour);
+            QuadSampleBlend<Span::kWhole>(dest + i, LoadU(V(), row + 4 * i), wx7, wy, all, colour,
+                                          k.even, k.byte1, k.word256);
         }
         if (i < count) {
             const int32_t first = count - 8;
             const V lanes = Gt32(Lanes(V(), static_cast<uint32_t>(first), 1u),
                                  Set32(V(), static_cast<uint32_t>(i - 1)));
             QuadSampleBlend<Span::kWithin>(dest + first, LoadU(V(), row + 4 * first), wx7, wy,
-                                           lanes, colour);
+                                           lanes, colour, k.even, k.byte1, k.word256);
         }
     }
     V wx7, wy;
     const QuadColour& colour;
+    // Made once per glyph, not at every row.
+    PairConstants<V> k;
 };
 
 // One register of a turned glyph's points from its plane.
@@ -872,7 +884,7 @@ TEXTFX_AVX2 void DrawQuadRows(const GlyphRows& job, const ScratchView& plane, co
     const V pitchWords = PitchWords<V>(plane.pitch);
     const uint32_t lastColumn = (plane.uMax + 1u) >> kFixedShift;
     QuadColumns plan;
-    DrawLevelRows<V>(job, plane, QuadLevelRun{plane, job.a, lastColumn, pitchWords, c, plan},
+    DrawLevelRows<V>(job, plane, QuadLevelRun{plane, job.a, lastColumn, pitchWords, c, plan, {}},
                      QuadTranslatedRun(job.u, job.v, c));
 }
 

@@ -316,6 +316,15 @@ SampleBlendAt(uint32_t* dest, V uu, V vv, const uint8_t* pixels, ptrdiff_t pitch
     SampleBlend(dest, q, WeightWords(uu), WeightWords(vv));
 }
 
+// The neighbourhoods of the points i .. i + lanes - 1 of a translated run:
+// their pixels and right neighbours in the scratch rows row0 and row1.
+template <typename V>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE Quad<V> RunQuad(const uint8_t* row0, const uint8_t* row1,
+                                                 int32_t i) {
+    return Quad<V>{LoadU(V(), row0 + 4 * i), LoadU(V(), row0 + 4 * i + 4), LoadU(V(), row1 + 4 * i),
+                   LoadU(V(), row1 + 4 * i + 4)};
+}
+
 // A run of count >= lanes points, each one pixel right of the one before
 // (a translation): the weights are the same for every pixel and the
 // neighbours are consecutive pixels, loaded straight from the two scratch
@@ -327,11 +336,9 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedTail(uint32_t* dest, int32_t
                                                          V fx, V fy) {
     constexpr int32_t kLanes = Width<V>::kLanes;
     const int32_t first = count - kLanes;
-    const Quad<V> q{LoadU(V(), row0 + 4 * first), LoadU(V(), row0 + 4 * first + 4),
-                    LoadU(V(), row1 + 4 * first), LoadU(V(), row1 + 4 * first + 4)};
     const V lanes = Gt32(Lanes(V(), static_cast<uint32_t>(first), 1u),
                          Set32(V(), static_cast<uint32_t>(i - 1)));
-    SampleBlend<V, Span::kWithin>(dest + first, q, fx, fy, lanes);
+    SampleBlend<V, Span::kWithin>(dest + first, RunQuad<V>(row0, row1, first), fx, fy, lanes);
 }
 
 template <typename V>
@@ -340,13 +347,25 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedRun(uint32_t* dest, int32_t 
                                                         V fx, V fy, bool whole, int32_t start = 0) {
     constexpr int32_t kLanes = Width<V>::kLanes;
     int32_t i = start; // the points before it are drawn already
-    for (; i + kLanes <= count; i += kLanes) {
-        const Quad<V> q{LoadU(V(), row0 + 4 * i), LoadU(V(), row0 + 4 * i + 4),
-                        LoadU(V(), row1 + 4 * i), LoadU(V(), row1 + 4 * i + 4)};
-        if (whole) {
-            SampleBlendWhole(dest + i, q);
-        } else {
-            SampleBlend(dest + i, q, fx, fy);
+    // Without the pairs (SSE2) every row of a translation comes here: a
+    // loop for each kind of weights, so that no register tests which.
+    // With them, only the rows the pairs leave, and the pairs' loop is
+    // better off without a second loop in its code.
+    if constexpr (Width<V>::kRoundingMultiply) {
+        for (; i + kLanes <= count; i += kLanes) {
+            if (whole) {
+                SampleBlendWhole(dest + i, RunQuad<V>(row0, row1, i));
+            } else {
+                SampleBlend(dest + i, RunQuad<V>(row0, row1, i), fx, fy);
+            }
+        }
+    } else if (whole) {
+        for (; i + kLanes <= count; i += kLanes) {
+            SampleBlendWhole(dest + i, RunQuad<V>(row0, row1, i));
+        }
+    } else {
+        for (; i + kLanes <= count; i += kLanes) {
+            SampleBlend(dest + i, RunQuad<V>(row0, row1, i), fx, fy);
         }
     }
     if (i < count) {
