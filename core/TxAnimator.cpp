@@ -94,6 +94,7 @@ CTxAnimator::CTxAnimator(AnimTarget* target, TextLayout* layoutIn, uint32_t dire
                       g->y + 0.5f + k.y + static_cast<float>(g->glyphGrid->originY));
         image->SetImage(g->glyphGrid, 0, false, 1);
         image->SetAnchor(C2Vector(0.0f, 0.0f), k, false, 0);
+        image->SharePlanesIn(&planes);
 
         if (!images.Append(&image, 1)) {
             delete image;

@@ -6,6 +6,7 @@
 
 #include "core/Animator.h"
 #include "core/DrawMargin.h"
+#include "glyph/PlaneStore.h"
 #include "host/C2Vector.h"
 #include "host/DynTable.h"
 
@@ -141,4 +142,7 @@ private:
     // Where DrawGlyph keeps the margin pixels of the glyph it draws; last, so
     // that the fields read for every glyph stay together ahead of it.
     DrawMargin::Store marginPixels;
+    // Where this text's glyph images find one another's equal planes; it
+    // outlives them (the destructor deletes them first).
+    PlaneStore planes;
 };

@@ -92,6 +92,7 @@ int32_t CeilToInt(float v) {
 CDImage::CDImage() = default;
 
 CDImage::~CDImage() {
+    EndSharing();
     delete scratch;
     scratch = nullptr;
     delete quads;
@@ -108,6 +109,7 @@ int32_t CDImage::SetImage(CSpoolGrid* img, uint8_t /*tag*/, bool deletePrevious,
     }
     image = img;
     pixelsDirty = 1;
+    EndSharing();
     severalColours = false;
     DetectEmpty();
     MeasureExtents(); // a failed scan leaves bounds that cover everything; the draw stays safe
@@ -126,6 +128,7 @@ int32_t CDImage::SetOpacity(float v, uint32_t /*reserved*/) {
     }
     opacity = clamped;
     pixelsDirty = 1;
+    EndSharing();
     return kStatusOk;
 }
 

@@ -11,6 +11,7 @@
 #include "base/SafeConvert.h"
 #include "base/Trig.h"
 #include "glyph/FloatRect.h"
+#include "glyph/PlaneStore.h"
 #include "host/C2Vector.h"
 #include "host/CBaseObject.h"
 #include "host/CImage.h"
@@ -71,6 +72,13 @@ public:
     // reads only this object's own fields (the caller asks for its lines
     // earlier) and changes nothing.
     void PrefetchForDraw() const;
+
+    // Lets this glyph's draws read a byte-equal plane of another glyph image
+    // handed the same store, and theirs its own (null: none). Sharing starts
+    // on the second draw from one plane and ends, before the next draw,
+    // when either glyph's plane may change or it is deleted. store must
+    // outlive this image or be taken away first.
+    void SharePlanesIn(PlaneStore* store);
 
     CDImage(const CDImage&) = delete;
     CDImage& operator=(const CDImage&) = delete;
@@ -168,6 +176,11 @@ private:
     uint32_t quadHeight = 0;
     bool quadsReady = false;
     bool severalColours = false;
+    // Draws from the plane since it was built, counted up to kPlaneProved,
+    // when a plane to share is looked for; and how this image is linked to
+    // others through planeStore (read by the setters).
+    uint8_t planeAge = 0;
+    uint8_t planeRole = 0;
     // Draws without a plane since the scratch image was last built.
     uint32_t scratchDraws = 0;
     // Where the scratch image's pixels lie, recorded where they are made so
@@ -190,6 +203,32 @@ private:
     mutable uint32_t trigRotation = 0; // bits of the angle cosRotation and sinRotation are for
     mutable double cosRotation = 0.0;
     mutable double sinRotation = 0.0;
+
+    // Sharing planes (SharePlanesIn). quadPixels and quadPitch are those of
+    // the owner's plane while this image shares one, else its own. An owner
+    // is listed in planeStore under planeKey while its plane is unchanged;
+    // it and the images reading its plane form a ring through planePrev and
+    // planeNext. Three pointers only: the draws' prefetch takes the
+    // object's lines, and these keep it within the lines it had.
+    enum : uint8_t { kUnlinked, kPlaneOwner, kPlaneSharer };
+    static constexpr uint8_t kPlaneProved = 2;
+    void SharePlane();
+    // Ends every link of this image: before its plane may change, when its
+    // image or opacity does, and before it is deleted.
+    void EndSharing() {
+        if (planeRole != kUnlinked) {
+            Unlink();
+        }
+    }
+    void Unlink();
+    // Back to drawing from its own plane, unlinked, ready to look again.
+    void ReadOwnPlane();
+    uint32_t PlaneKey() const;
+    bool SamePlane(const CDImage& other) const;
+    PlaneStore* planeStore = nullptr;
+    CDImage* planePrev = nullptr;
+    CDImage* planeNext = nullptr;
+    uint32_t planeKey = 0;
 };
 
 // One call per input, not a loop over an array: the array would be

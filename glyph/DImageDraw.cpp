@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "base/SafeConvert.h"
 #include "base/Status.h"
@@ -432,6 +433,8 @@ int32_t CDImage::Draw(uint32_t planeNumber, CSpoolGrid* destGrid, OutsideWatch* 
 int32_t CDImage::BuildScratch() {
     pixelsDirty = 0;
     scratchPixels = nullptr;
+    // No other image may go on reading a plane this rebuild may change.
+    EndSharing();
     // The plane follows the scratch image: the next draw that reads it
     // builds it again (a step that fails below may have left the scratch
     // image changed).
@@ -511,11 +514,109 @@ void CDImage::BuildQuads(const CNavigator& scratchNav, int32_t row, int32_t colu
         quadPitch = quads->pitch;
         quadWidth = w;
         quadHeight = h;
+        planeAge = 0;
         return;
     }
     severalColours = true;
     delete quads;
     quads = nullptr;
+}
+
+void CDImage::SharePlanesIn(PlaneStore* store) {
+    EndSharing();
+    planeStore = store;
+    if (planeAge == kPlaneProved) {
+        planeAge = kPlaneProved - 1; // looked for at the next draw
+    }
+}
+
+uint32_t CDImage::PlaneKey() const {
+    // A 64-bit multiply-xor over each row's bytes, with the size and the
+    // colour: only to find candidates, which are compared in full.
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t h = (static_cast<uint64_t>(quadWidth) << 32 | quadHeight) * kMul ^ quadColour;
+    const size_t rowBytes = static_cast<size_t>(quadWidth) * 4;
+    for (uint32_t y = 0; y < quadHeight; ++y) {
+        const uint8_t* row = quadPixels + static_cast<ptrdiff_t>(y) * quadPitch;
+        size_t i = 0;
+        for (; i + 8 <= rowBytes; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, row + i, 8);
+            h = (h ^ word) * kMul;
+            h ^= h >> 29;
+        }
+        for (; i < rowBytes; ++i) {
+            h = (h ^ row[i]) * kMul;
+        }
+    }
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+bool CDImage::SamePlane(const CDImage& other) const {
+    if (&other == this || other.quadWidth != quadWidth || other.quadHeight != quadHeight ||
+        other.quadColour != quadColour) {
+        return false;
+    }
+    const size_t rowBytes = static_cast<size_t>(quadWidth) * 4;
+    for (uint32_t y = 0; y < quadHeight; ++y) {
+        if (std::memcmp(quadPixels + static_cast<ptrdiff_t>(y) * quadPitch,
+                        other.quadPixels + static_cast<ptrdiff_t>(y) * other.quadPitch,
+                        rowBytes) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CDImage::SharePlane() {
+    // Only an image drawing from its own plane and linked to nothing gets
+    // here: its plane was built since its links last ended.
+    const uint32_t key = PlaneKey();
+    CDImage* owner = planeStore->Find(key, [&](const CDImage& o) { return SamePlane(o); });
+    if (owner != nullptr) {
+        planePrev = owner;
+        planeNext = owner->planeNext;
+        planeNext->planePrev = this;
+        owner->planeNext = this;
+        quadPixels = owner->quadPixels;
+        quadPitch = owner->quadPitch;
+        planeRole = kPlaneSharer;
+        return;
+    }
+    if (planeStore->Add(key, this)) {
+        planeKey = key;
+        planePrev = this;
+        planeNext = this;
+        planeRole = kPlaneOwner;
+    }
+}
+
+void CDImage::ReadOwnPlane() {
+    // A sharer keeps its own plane ready all along.
+    quadPixels = quads->pixels;
+    quadPitch = quads->pitch;
+    planeAge = kPlaneProved - 1;
+    planePrev = nullptr;
+    planeNext = nullptr;
+    planeRole = kUnlinked;
+}
+
+void CDImage::Unlink() {
+    if (planeRole == kPlaneSharer) {
+        planePrev->planeNext = planeNext;
+        planeNext->planePrev = planePrev;
+        ReadOwnPlane();
+        return;
+    }
+    planeStore->Remove(planeKey, this);
+    for (CDImage* sharer = planeNext; sharer != this;) {
+        CDImage* next = sharer->planeNext;
+        sharer->ReadOwnPlane();
+        sharer = next;
+    }
+    planePrev = nullptr;
+    planeNext = nullptr;
+    planeRole = kUnlinked;
 }
 
 void CDImage::CopyWithOpacity(const CNavigator& glyph, const CNavigator& scratchNav) const {
@@ -607,6 +708,12 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch,
                                    quadHeight == windowHeight;
             if (!planeFits && scratchDraws < UINT32_MAX) {
                 ++scratchDraws;
+            }
+            // A plane drawn from twice is not one a fade rebuilds every
+            // frame: only then is another glyph's equal plane looked for.
+            if (planeFits && planeAge < kPlaneProved && ++planeAge == kPlaneProved &&
+                planeStore != nullptr) {
+                SharePlane();
             }
             const raster::ScratchView view{
                 scratchNav.first + static_cast<ptrdiff_t>(window.row) * scratchNav.pitch +
