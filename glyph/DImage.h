@@ -75,8 +75,9 @@ public:
 
     // Lets this glyph's draws read a byte-equal plane of another glyph image
     // handed the same store, and theirs its own (null: none). Sharing starts
-    // on the second draw from one plane and ends, before the next draw,
-    // when either glyph's plane may change or it is deleted. store must
+    // on the second draw from one plane and ends for a glyph, before its
+    // next draw, when its plane may change or it is deleted; an owner that
+    // leaves hands the plane its sharers read to one of them. store must
     // outlive this image or be taken away first.
     void SharePlanesIn(PlaneStore* store);
 
@@ -208,8 +209,10 @@ private:
     // the owner's plane while this image shares one, else its own. An owner
     // is listed in planeStore under planeKey while its plane is unchanged;
     // it and the images reading its plane form a ring through planePrev and
-    // planeNext. Three pointers only: the draws' prefetch takes the
-    // object's lines, and these keep it within the lines it had.
+    // planeNext. An owner that leaves swaps planes (byte-equal ones) with
+    // the next image of the ring, which becomes the owner. Three pointers
+    // only: the draws' prefetch takes the object's lines, and these keep it
+    // within the lines it had.
     enum : uint8_t { kUnlinked, kPlaneOwner, kPlaneSharer };
     static constexpr uint8_t kPlaneProved = 2;
     void SharePlane();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "base/SafeConvert.h"
 #include "base/Status.h"
@@ -608,11 +609,24 @@ void CDImage::Unlink() {
         ReadOwnPlane();
         return;
     }
-    planeStore->Remove(planeKey, this);
-    for (CDImage* sharer = planeNext; sharer != this;) {
-        CDImage* next = sharer->planeNext;
-        sharer->ReadOwnPlane();
-        sharer = next;
+    CDImage* const heir = planeNext;
+    if (heir == this) {
+        planeStore->Remove(planeKey, this);
+    } else {
+        // An owner that leaves hands the plane every sharer reads to one
+        // of them, and takes that one's own in exchange: byte-equal (it
+        // was compared when it linked) and unchanged (any change unlinks a
+        // sharer first). No sharer has to look again, which would hash its
+        // plane each time a letter's owner starts to move or fade, nor be
+        // told where the plane now is.
+        std::swap(quads, heir->quads);
+        quadPixels = quads->pixels;
+        quadPitch = quads->pitch;
+        planeStore->Replace(planeKey, this, heir);
+        heir->planeKey = planeKey;
+        heir->planeRole = kPlaneOwner;
+        planePrev->planeNext = heir;
+        heir->planePrev = planePrev;
     }
     planePrev = nullptr;
     planeNext = nullptr;

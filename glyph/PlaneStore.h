@@ -3,7 +3,8 @@
 // build byte-equal planes. A glyph whose plane has proved stable looks here
 // once for a byte-equal plane of another glyph and then reads that one, so
 // that a frame streams one plane per letter instead of one per glyph. Every
-// glyph still builds and keeps its own plane; only its draws' reads move.
+// glyph still builds and keeps a plane of its own (an owner that leaves
+// swaps its plane for an equal one of a sharer); only its draws' reads move.
 //
 // One store per animator: glyph images of different animators (which an
 // engine may run on different threads) never meet in one. A fixed table,
@@ -56,6 +57,15 @@ private:
             }
         }
         return false;
+    }
+    // Lists heir where owner was.
+    void Replace(uint32_t key, const CDImage* owner, CDImage* heir) {
+        Slot* bucket = Bucket(key);
+        for (uint32_t i = 0; i < kWays; ++i) {
+            if (bucket[i].owner == owner) {
+                bucket[i].owner = heir;
+            }
+        }
     }
     void Remove(uint32_t key, const CDImage* owner) {
         Slot* bucket = Bucket(key);

@@ -141,9 +141,10 @@ TEST_F(PlaneShareTest, EqualPlanesAreSharedFromTheSecondDraw) {
     EXPECT_EQ(DrawAndCompare(first), firstPlane);
 }
 
-// Whatever may change or free the plane read ends the sharing before the
-// sharer's next draw, whether or not the owner has drawn again; the sharer
-// then reads its own plane, or the plane of the next glyph to look.
+// Whatever may change or free the owner's plane ends its part before any
+// next draw, whether or not the owner has drawn again: it swaps planes with
+// a sharer, which owns from then on the plane the others read, so that none
+// of them looks again; the owner draws from the equal plane it took.
 TEST_F(PlaneShareTest, SharingEndsWhenTheOwnerMayChange) {
     struct Case {
         const char* label;
@@ -181,19 +182,23 @@ TEST_F(PlaneShareTest, SharingEndsWhenTheOwnerMayChange) {
 
         c.change(owner);
         if (c.ownerDrawsFirst) {
-            DrawAndCompare(*owner);
+            const uint8_t* taken = DrawAndCompare(*owner);
+            EXPECT_NE(taken, ownerPlane);
+            EXPECT_TRUE(taken == secondPlane || taken == thirdPlane);
         }
-        // The first sharer to look again lists its own plane, the next reads it.
-        EXPECT_EQ(DrawAndCompare(second), secondPlane);
-        EXPECT_EQ(DrawAndCompare(third), secondPlane);
-        EXPECT_EQ(DrawAndCompare(second), secondPlane);
-        EXPECT_NE(thirdPlane, secondPlane);
+        EXPECT_EQ(DrawAndCompare(second), ownerPlane);
+        EXPECT_EQ(DrawAndCompare(third), ownerPlane);
+        // The new owner leaves in turn: the last sharer keeps the plane.
+        third.image.SetOpacity(0.5f, 0);
+        EXPECT_EQ(DrawAndCompare(second), ownerPlane);
+        EXPECT_NE(DrawAndCompare(third), ownerPlane);
+        EXPECT_EQ(DrawAndCompare(second), ownerPlane);
     }
 }
 
 // A sharer deleted, or given a new opacity, unlinks itself alone: the owner
 // and the other sharers go on as before, and a later change of the owner
-// ends the sharing of those left (under the address sanitiser, a list that
+// hands the plane to those left (under the address sanitiser, a list that
 // kept the deleted sharer is caught here).
 TEST_F(PlaneShareTest, SharerLeavingKeepsTheOthersLinked) {
     PlaneStore store;
@@ -213,8 +218,10 @@ TEST_F(PlaneShareTest, SharerLeavingKeepsTheOthersLinked) {
     fading.image.SetOpacity(0.75f, 0);
     EXPECT_NE(DrawAndCompare(fading), ownerPlane);
     EXPECT_EQ(DrawAndCompare(staying), ownerPlane);
+    // The owner leaves: the one sharer left keeps the plane and the owner
+    // draws from the sharer's own, rebuilt for its new opacity.
     owner.image.SetOpacity(0.5f, 0);
-    EXPECT_EQ(DrawAndCompare(staying), stayingOwn);
-    DrawAndCompare(owner);
-    EXPECT_EQ(DrawAndCompare(staying), stayingOwn);
+    EXPECT_EQ(DrawAndCompare(staying), ownerPlane);
+    EXPECT_EQ(DrawAndCompare(owner), stayingOwn);
+    EXPECT_EQ(DrawAndCompare(staying), ownerPlane);
 }
