@@ -30,15 +30,6 @@ namespace {
 // build up within the halves, with two lane moves a step instead of two a
 // register, and packing the four registers leaves the pixels in order.
 
-// A constant the compiler may not rebuild: with every vector register
-// taken in a row's loop it otherwise makes constants again from
-// general-purpose registers each step, one broadcast each, on the pipes
-// the loop is short of; an opaque one is spilled once and read from memory.
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Opaque(__m256i v) {
-    __asm__("" : "+x"(v));
-    return v;
-}
-
 // A channel v weighs (((v * multiplier) >> shift) * scale) >> 8, the
 // table's own values (the kernel checked the multiplier against them), so
 // a register of two pixels' weights takes a byte shuffle and a multiply or
@@ -47,14 +38,14 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i Opaque(__m256i v) {
 template <bool kScaled> class ComputedWeights {
 public:
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE explicit ComputedWeights(const BlurRowParams& k)
-        : multiplier(Opaque(_mm256_set1_epi32(static_cast<int>(k.productMultiplier)))),
-          factor(Opaque(_mm256_set1_epi32(static_cast<int>(k.productScale)))),
+        : multiplier(KeptValue(_mm256_set1_epi32(static_cast<int>(k.productMultiplier)))),
+          factor(KeptValue(_mm256_set1_epi32(static_cast<int>(k.productScale)))),
           shift(_mm_cvtsi32_si128(static_cast<int>(k.productShift))) {
         // Shuffle t widens the bytes of pixel t of each half.
         for (int t = 0; t < 4; ++t) {
             const char z = -1;
             const char b = static_cast<char>(4 * t);
-            widen[t] = Opaque(_mm256_setr_epi8(b, z, z, z, b + 1, z, z, z, b + 2, z, z, z, b + 3, z,
+            widen[t] = KeptValue(_mm256_setr_epi8(b, z, z, z, b + 1, z, z, z, b + 2, z, z, z, b + 3, z,
                                                z, z, b, z, z, z, b + 1, z, z, z, b + 2, z, z, z,
                                                b + 3, z, z, z));
         }
@@ -89,18 +80,18 @@ private:
 // the pixel, and only its alpha byte is kept where the others clear it.
 struct BlurOverConstants {
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE BlurOverConstants()
-        : flip(Opaque(_mm256_set1_epi32(static_cast<int>(0x80000000u)))),
+        : flip(KeptValue(_mm256_set1_epi32(static_cast<int>(0x80000000u)))),
           // s <= kBlurNotComposited keeps the destination.
-          keepBelow(Opaque(
+          keepBelow(KeptValue(
               _mm256_set1_epi32(static_cast<int>((kBlurNotComposited + 1u) ^ 0x80000000u)))),
           // s >= kBlurCopiedFrom is copied, alpha and all.
           copyAbove(
-              Opaque(_mm256_set1_epi32(static_cast<int>((kBlurCopiedFrom - 1u) ^ 0x80000000u)))),
-          alphaHigh(Opaque(_mm256_setr_epi8(-1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1,
+              KeptValue(_mm256_set1_epi32(static_cast<int>((kBlurCopiedFrom - 1u) ^ 0x80000000u)))),
+          alphaHigh(KeptValue(_mm256_setr_epi8(-1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1,
                                             15, -1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15,
                                             -1, 15))),
-          high(Opaque(_mm256_set1_epi32(static_cast<int>(0xFF00FF00u)))),
-          colour(Opaque(_mm256_set1_epi32(0x00FFFFFF))) {}
+          high(KeptValue(_mm256_set1_epi32(static_cast<int>(0xFF00FF00u)))),
+          colour(KeptValue(_mm256_set1_epi32(0x00FFFFFF))) {}
     __m256i flip, keepBelow, copyAbove, alphaHigh, high, colour;
 };
 
@@ -160,7 +151,7 @@ public:
                                                   const uint32_t* source, uint32_t count)
         : weigh(k), dest(dest), source(source), half(static_cast<int32_t>(k.halfWidth)),
           ahead(static_cast<int32_t>(k.width) - half), last(static_cast<int32_t>(count) - 1),
-          byte(Opaque(_mm256_set1_epi32(0xFF))) {
+          byte(KeptValue(_mm256_set1_epi32(0xFF))) {
         // The copies of the end pixels that extend the row weigh the same
         // in every block: worked out once.
         weigh.Block(_mm256_set1_epi32(static_cast<int>(source[0])), firstCopies);

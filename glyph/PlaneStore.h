@@ -58,7 +58,7 @@ private:
         }
         return false;
     }
-    // Lists heir where owner was.
+    // Lists heir where owner was (null: nothing).
     void Replace(uint32_t key, const CDImage* owner, CDImage* heir) {
         Slot* bucket = Bucket(key);
         for (uint32_t i = 0; i < kWays; ++i) {
@@ -67,14 +67,7 @@ private:
             }
         }
     }
-    void Remove(uint32_t key, const CDImage* owner) {
-        Slot* bucket = Bucket(key);
-        for (uint32_t i = 0; i < kWays; ++i) {
-            if (bucket[i].owner == owner) {
-                bucket[i].owner = nullptr;
-            }
-        }
-    }
+    void Remove(uint32_t key, const CDImage* owner) { Replace(key, owner, nullptr); }
 
     Slot slots[kBuckets * kWays] = {};
 };

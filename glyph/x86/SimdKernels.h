@@ -22,6 +22,15 @@
 
 using namespace ::raster::x86;
 
+// v, as a value the compiler may not rebuild. With the vector registers
+// taken in a loop, GCC 12 otherwise makes a constant again at every step
+// (from a general register, then a broadcast) on the pipes the loop is
+// short of; behind the empty asm it is kept, or spilled once and read.
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V KeptValue(V v) {
+    __asm__("" : "+x"(v));
+    return v;
+}
+
 // A lane value w (below 2^16) in both 16-bit words of its lane.
 template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V Broadcast(V w) {
     return Or(w, Shl32<16>(w));
@@ -93,16 +102,16 @@ template <typename V, Span kSpan, bool kMostlyOpaque = false>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void BlendSamples(uint32_t* dest, V s, V alpha, V visible,
                                                    V lanes);
 
-// The two masks of BlendManySamples that no other step shares. Left to
-// itself, GCC builds them again (from a general register, then a
-// broadcast) at every register of a loop; Kept() makes them once, outside
-// it, as PairConstants does.
+// The two masks of BlendManySamples that no other step shares; Kept()
+// makes them once, outside a loop that would otherwise rebuild them at
+// every register, as PairConstants does.
 template <typename V> struct ManyConstants {
     TEXTFX_SIMD TEXTFX_RASTER_INLINE ManyConstants()
         : lowByte(Set32(V(), 0xFFu)), opaqueFloor(Set32(V(), 0x00FEFFFFu)) {}
     static TEXTFX_SIMD TEXTFX_RASTER_INLINE ManyConstants Kept() {
         ManyConstants k;
-        __asm__("" : "+x"(k.lowByte), "+x"(k.opaqueFloor));
+        k.lowByte = KeptValue(k.lowByte);
+        k.opaqueFloor = KeptValue(k.opaqueFloor);
         return k;
     }
     V lowByte;
@@ -373,19 +382,14 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void DrawTranslatedRun(uint32_t* dest, int32_t 
     }
 }
 
-// The constants of the pairs of rows, made once per glyph: the compiler
-// would otherwise build them again (a few instructions each) at every
-// pair, whose loop keeps them on the stack anyway. The empty asm hides
-// their values so that they are kept, not rebuilt.
+// The constants of the pairs of rows, made once per glyph and kept: the
+// compiler would otherwise build them again (a few instructions each) at
+// every pair, whose loop keeps them on the stack anyway.
 template <typename V> struct PairConstants {
     TEXTFX_SIMD TEXTFX_RASTER_INLINE PairConstants()
-        : opaque(Kept(Set32(V(), kOpaque))), colour(Kept(Set32(V(), kColourMask))),
-          even(Kept(Set32(V(), kEvenBytes))), byte1(Kept(Set32(V(), kByte1))),
-          word256(Kept(Set16(V(), 256))) {}
-    static TEXTFX_SIMD TEXTFX_RASTER_INLINE V Kept(V v) {
-        __asm__("" : "+x"(v));
-        return v;
-    }
+        : opaque(KeptValue(Set32(V(), kOpaque))), colour(KeptValue(Set32(V(), kColourMask))),
+          even(KeptValue(Set32(V(), kEvenBytes))), byte1(KeptValue(Set32(V(), kByte1))),
+          word256(KeptValue(Set16(V(), 256))) {}
     V opaque, colour, even, byte1, word256;
 };
 
