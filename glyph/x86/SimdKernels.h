@@ -161,6 +161,36 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void ManySamples(uint32_t* dest, const Quad<V>&
     BlendManySamples<V, kSpan>(dest, e, o, visible, lanes, k);
 }
 
+// ManySamples without the rounding multiply: each lerp in words, rounding
+// to nearest, and the blend of the samples split as the lerps leave them
+// (e the even bytes, o the odd ones, the alpha in o's high word), which is
+// BlendSamples' blend without splitting the sample again.
+template <typename V, Span kSpan>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void ManyWordSamples(uint32_t* dest, const Quad<V>& q, V fx, V fy,
+                                                      V visible, V lanes) {
+    const V evenMask = Set32(V(), kEvenBytes);
+    const V r = Set32(V(), kLerpRound);
+    const V e = Lerp(Lerp(And(q.p00, evenMask), And(q.p01, evenMask), fx, r),
+                     Lerp(And(q.p10, evenMask), And(q.p11, evenMask), fx, r), fy, r);
+    const V o = Lerp(Lerp(Shr16<8>(q.p00), Shr16<8>(q.p01), fx, r),
+                     Lerp(Shr16<8>(q.p10), Shr16<8>(q.p11), fx, r), fy, r);
+    // o is at most 0x00FF00FF: opaque exactly when above.
+    const V opaque = Gt32(o, Set32(V(), 0x00FEFFFFu));
+    V d;
+    if constexpr (kSpan == Span::kMasked) {
+        d = MaskLoad(dest, lanes);
+    } else {
+        d = LoadU(V(), dest);
+    }
+    const V blended = BlendChannels(d, e, o, Broadcast(Shr32<16>(o)));
+    const V out = Select(visible, Select(opaque, Or(e, Shl16<8>(o)), blended), d);
+    if constexpr (kSpan == Span::kMasked) {
+        MaskStore(dest, lanes, out);
+    } else {
+        StoreU(dest, out);
+    }
+}
+
 // SampleAndBlend lane by lane: samples the neighbourhoods with per-lane
 // weights fx, fy (each in both words of its lane) and blends the samples
 // into dest; lanes whose neighbourhood is transparent, or that are not set
@@ -212,6 +242,24 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
         }
         if (None(And(oneColour, visible))) {
             ManySamples<V, kSpan>(dest, q, wx, wy, visible, lanes, many);
+            return;
+        }
+    } else {
+        // Without the rounding multiply: the same two shortcuts, the
+        // alpha lerps of one colour rounding down through the high half,
+        // the lerps of many all rounding to nearest in words.
+        if (Covers(oneColour, visible)) {
+            const V wx = Shl16<7>(fx);
+            const V wy = Shl16<7>(fy);
+            const V top = LerpDown(Shr32<kAlphaShift>(q.p00), Shr32<kAlphaShift>(q.p01), wx);
+            const V bot = LerpDown(Shr32<kAlphaShift>(q.p10), Shr32<kAlphaShift>(q.p11), wx);
+            alpha = LerpDown(top, bot, wy);
+            s = Or(And(q.p00, Set32(V(), kColourMask)), Shl32<kAlphaShift>(alpha));
+            BlendSamples<V, kSpan>(dest, s, alpha, visible, lanes);
+            return;
+        }
+        if (None(And(oneColour, visible))) {
+            ManyWordSamples<V, kSpan>(dest, q, fx, fy, visible, lanes);
             return;
         }
     }
