@@ -48,8 +48,8 @@ TEXTFX_RASTER_INLINE void DrawRun(uint32_t* dest, int32_t count, uint32_t u, uin
 // pixels on either side of the run), the other lanes sampling its first
 // point, or in an area narrower than four through DrawTail. kSkipEmpty:
 // as for the AVX2 turned rows, registers with no visible lane are told
-// apart only in a large image.
-template <bool kSkipEmpty>
+// apart only in a large image. kManyFirst: as SampleBlend takes it.
+template <bool kSkipEmpty, bool kManyFirst>
 TEXTFX_RASTER_INLINE void DrawTurnedRun(uint32_t* dest, int32_t count, int32_t before,
                                         int32_t after, uint32_t u, uint32_t v, uint32_t du,
                                         uint32_t dv, const uint8_t* pixels, ptrdiff_t pitch,
@@ -68,8 +68,8 @@ TEXTFX_RASTER_INLINE void DrawTurnedRun(uint32_t* dest, int32_t count, int32_t b
             const V nextU = Add32(uu, stepU);
             const V nextV = Add32(vv, stepV);
             at = OffsetsOf(PixelOffsets(nextU, nextV, pitchWords));
-            SampleBlend<V, Span::kWhole, false, kSkipEmpty>(dest + i, q, WeightWords(uu),
-                                                            WeightWords(vv), all);
+            SampleBlend<V, Span::kWhole, false, kSkipEmpty, kManyFirst>(
+                dest + i, q, WeightWords(uu), WeightWords(vv), all);
             uu = nextU;
             vv = nextV;
         }
@@ -101,27 +101,46 @@ TEXTFX_RASTER_INLINE void DrawTurnedRun(uint32_t* dest, int32_t count, int32_t b
     DrawTail(dest, count, u, v, du, dv, pixels, pitch, pitchWords);
 }
 
-template <bool kSkipEmpty>
+template <bool kSkipEmpty, bool kManyFirst>
 TEXTFX_RASTER_INLINE void DrawTurnedRuns(const GlyphRows& job, const ScratchView& src,
                                          V pitchWords) {
     AreaRows rows(job, src);
     ImageSweep sweep(job, src);
     while (rows.Next()) {
         sweep.Next();
-        DrawTurnedRun<kSkipEmpty>(rows.Dest(), rows.Count(), rows.Before(), rows.After(),
+        DrawTurnedRun<kSkipEmpty, kManyFirst>(rows.Dest(), rows.Count(), rows.Before(), rows.After(),
                                   rows.U(), rows.V(), rows.Du(), rows.Dv(), src.pixels, src.pitch,
                                   pitchWords);
     }
+}
+
+// Whether the pixels of the image's middle row all have the colour of its
+// first: then the glyph is likely of one colour, and its empty registers
+// go the way of one colour, as its visible ones do, rather than that of
+// many, which would make a test between them to mispredict at every
+// stroke. Only a guess: either way draws the same pixels.
+bool MiddleRowOfOneColour(const ScratchView& src) {
+    const uint32_t columns = ((src.uMax + 1u) >> kFixedShift) + 1u;
+    const uint8_t* row =
+        src.pixels + static_cast<ptrdiff_t>(((src.vMax + 1u) >> kFixedShift) / 2u) * src.pitch;
+    const uint32_t first = LoadPixel(row);
+    uint32_t differ = 0;
+    for (uint32_t k = 1; k < columns; ++k) {
+        differ |= LoadPixel(row + 4 * static_cast<size_t>(k)) ^ first;
+    }
+    return (differ & kColourMask) == 0;
 }
 
 // The rows of a turned glyph: out of line, so that the level rows' loops
 // keep their registers.
 __attribute__((noinline)) void DrawTurnedRows(const GlyphRows& job, const ScratchView& src) {
     const V pitchWords = PitchWords<V>(src.pitch);
-    if (ScratchBytes(src) <= kPrefetchScratchBytes) {
-        DrawTurnedRuns<false>(job, src, pitchWords);
+    if (ScratchBytes(src) > kPrefetchScratchBytes) {
+        DrawTurnedRuns<true, false>(job, src, pitchWords);
+    } else if (MiddleRowOfOneColour(src)) {
+        DrawTurnedRuns<false, false>(job, src, pitchWords);
     } else {
-        DrawTurnedRuns<true>(job, src, pitchWords);
+        DrawTurnedRuns<false, true>(job, src, pitchWords);
     }
 }
 

@@ -200,10 +200,12 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void ManyWordSamples(uint32_t* dest, const Quad
 // as along the inside of a stroke drawn level; along rotated rows they are
 // scattered and the test mispredicts more than the shortcut saves.
 // kSkipEmpty: a register with no visible lane returns at once; without it
-// (rounding multiply only) it goes the way of one of many colours, as most
+// it goes the way of one of many colours where kManyFirst, as most
 // registers of a glyph of many colours do, with one test less to
-// mispredict where strokes come and go every few registers.
-template <typename V, Span kSpan = Span::kWhole, bool kIdentical = true, bool kSkipEmpty = true>
+// mispredict where strokes come and go every few registers, or (SSE2
+// only, for a glyph likely of one colour) the way of one colour.
+template <typename V, Span kSpan = Span::kWhole, bool kIdentical = true, bool kSkipEmpty = true,
+          bool kManyFirst = !kSkipEmpty>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>& q, V fx, V fy,
                                                   V lanes, const ManyConstants<V>& many = {}) {
     const V zero = Zero(V());
@@ -248,6 +250,10 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
         // Without the rounding multiply: the same two shortcuts, the
         // alpha lerps of one colour rounding down through the high half,
         // the lerps of many all rounding to nearest in words.
+        if (kManyFirst && None(And(oneColour, visible))) {
+            ManyWordSamples<V, kSpan>(dest, q, fx, fy, visible, lanes);
+            return;
+        }
         if (Covers(oneColour, visible)) {
             const V wx = Shl16<7>(fx);
             const V wy = Shl16<7>(fy);
