@@ -59,6 +59,13 @@ template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V Lerp(V p, V q, V f, V r
     return And(Add16(p, Shr16<8>(t)), Set16(V(), 0xFF));
 }
 
+// The same lerp as floor((p (256 - f) + q f + r) / 256), g = 256 - f: the
+// sum is at most 255 * 256 + r, within a word for r below 256, and its
+// high byte needs no mask.
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V LerpSum(V p, V q, V f, V g, V r) {
+    return Shr16<8>(Add16(Add16(Mul16(p, g), Mul16(q, f)), r));
+}
+
 // The same lerp with the weight given as 128 f (f7, below 2^15), as a
 // signed multiply whose result needs no mask: p + floor((q - p) f / 256)
 // lies between p and q. Rounding to nearest (r = 128) is the rounding
@@ -170,10 +177,13 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void ManyWordSamples(uint32_t* dest, const Quad
                                                       V visible, V lanes) {
     const V evenMask = Set32(V(), kEvenBytes);
     const V r = Set32(V(), kLerpRound);
-    const V e = Lerp(Lerp(And(q.p00, evenMask), And(q.p01, evenMask), fx, r),
-                     Lerp(And(q.p10, evenMask), And(q.p11, evenMask), fx, r), fy, r);
-    const V o = Lerp(Lerp(Shr16<8>(q.p00), Shr16<8>(q.p01), fx, r),
-                     Lerp(Shr16<8>(q.p10), Shr16<8>(q.p11), fx, r), fy, r);
+    const V word256 = Set16(V(), 256);
+    const V gx = Sub16(word256, fx);
+    const V gy = Sub16(word256, fy);
+    const V e = LerpSum(LerpSum(And(q.p00, evenMask), And(q.p01, evenMask), fx, gx, r),
+                        LerpSum(And(q.p10, evenMask), And(q.p11, evenMask), fx, gx, r), fy, gy, r);
+    const V o = LerpSum(LerpSum(Shr16<8>(q.p00), Shr16<8>(q.p01), fx, gx, r),
+                        LerpSum(Shr16<8>(q.p10), Shr16<8>(q.p11), fx, gx, r), fy, gy, r);
     // o is at most 0x00FF00FF: opaque exactly when above.
     const V opaque = Gt32(o, Set32(V(), 0x00FEFFFFu));
     V d;
