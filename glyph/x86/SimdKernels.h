@@ -168,6 +168,18 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void ManySamples(uint32_t* dest, const Quad<V>&
     BlendManySamples<V, kSpan>(dest, e, o, visible, lanes, k);
 }
 
+// Samples of visible lanes all of one colour, p00's, the alpha alone lerped
+// and rounded down (wx, wy: 128 times the weights), blended.
+template <typename V, Span kSpan>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void OneColourSamples(uint32_t* dest, const Quad<V>& q, V wx, V wy,
+                                                       V visible, V lanes) {
+    const V top = LerpDown(Shr32<kAlphaShift>(q.p00), Shr32<kAlphaShift>(q.p01), wx);
+    const V bot = LerpDown(Shr32<kAlphaShift>(q.p10), Shr32<kAlphaShift>(q.p11), wx);
+    const V alpha = LerpDown(top, bot, wy);
+    const V s = Or(And(q.p00, Set32(V(), kColourMask)), Shl32<kAlphaShift>(alpha));
+    BlendSamples<V, kSpan>(dest, s, alpha, visible, lanes);
+}
+
 // ManySamples without the rounding multiply: each lerp in words, rounding
 // to nearest, and the blend of the samples split as the lerps leave them
 // (e the even bytes, o the odd ones, the alpha in o's high word), which is
@@ -245,19 +257,17 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
         }
         if (Covers(oneColour, visible)) {
             // Text is mostly one colour per glyph: p00's, and the alpha alone.
-            const V top = LerpDown(Shr32<kAlphaShift>(q.p00), Shr32<kAlphaShift>(q.p01), wx);
-            const V bot = LerpDown(Shr32<kAlphaShift>(q.p10), Shr32<kAlphaShift>(q.p11), wx);
-            alpha = LerpDown(top, bot, wy);
-            s = Or(And(q.p00, Set32(V(), kColourMask)), Shl32<kAlphaShift>(alpha));
-            BlendSamples<V, kSpan>(dest, s, alpha, visible, lanes);
+            OneColourSamples<V, kSpan>(dest, q, wx, wy, visible, lanes);
             return;
         }
         if (None(And(oneColour, visible))) {
             ManySamples<V, kSpan>(dest, q, wx, wy, visible, lanes, many);
             return;
         }
-    } else {
-        // Without the rounding multiply: the same two shortcuts, the
+    } else if constexpr (!kIdentical) {
+        // Without the rounding multiply, along rows that leave out the
+        // identical test (the turned rows; the level rows' loops, short of
+        // registers, run slower with more ways): the same two shortcuts, the
         // alpha lerps of one colour rounding down through the high half,
         // the lerps of many all rounding to nearest in words.
         if (kManyFirst && None(And(oneColour, visible))) {
@@ -265,13 +275,7 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
             return;
         }
         if (Covers(oneColour, visible)) {
-            const V wx = Shl16<7>(fx);
-            const V wy = Shl16<7>(fy);
-            const V top = LerpDown(Shr32<kAlphaShift>(q.p00), Shr32<kAlphaShift>(q.p01), wx);
-            const V bot = LerpDown(Shr32<kAlphaShift>(q.p10), Shr32<kAlphaShift>(q.p11), wx);
-            alpha = LerpDown(top, bot, wy);
-            s = Or(And(q.p00, Set32(V(), kColourMask)), Shl32<kAlphaShift>(alpha));
-            BlendSamples<V, kSpan>(dest, s, alpha, visible, lanes);
+            OneColourSamples<V, kSpan>(dest, q, Shl16<7>(fx), Shl16<7>(fy), visible, lanes);
             return;
         }
         if (None(And(oneColour, visible))) {
