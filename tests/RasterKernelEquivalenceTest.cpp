@@ -1588,6 +1588,24 @@ TEST(RasterKernelEquivalence, NarrowTurnedGlyphRowsMatchTheReference) {
     }
 }
 
+// Case c's mapping turned by theta and scaled by scale about the centre of
+// its scratch image (extent: its larger side), any fraction, over a square
+// area that holds the whole turned image; its destination sized to match.
+void TurnAboutTheCentre(RowsCase* c, double scale, double theta, uint32_t extent,
+                        std::mt19937& rng) {
+    const Scratch& s = c->scratch;
+    c->a = static_cast<uint32_t>(static_cast<int32_t>(65536.0 * trig::Cos(theta) / scale));
+    c->b = static_cast<uint32_t>(static_cast<int32_t>(65536.0 * trig::Sin(theta) / scale));
+    const int32_t side = static_cast<int32_t>(scale * std::sqrt(2.0) * extent) + 3;
+    c->areaWidth = side;
+    c->areaHeight = side;
+    const uint32_t centre = static_cast<uint32_t>(side / 2);
+    c->u = (s.width << 15) + (rng() & 0xFFFFu) - c->a * centre - c->b * centre;
+    c->v = (s.height << 15) + (rng() & 0xFFFFu) + c->b * centre - c->a * centre;
+    c->destPitchPixels = static_cast<uint32_t>(side + 2 * kGuard) + rng() % 5u;
+    c->dest.resize(static_cast<size_t>(side + 2 * kGuard) * c->destPitchPixels);
+}
+
 // Glyphs of strokes with wide transparent gaps between them, turned, as
 // the turned rows draw every register of a run, empty ones too, which
 // must write back exactly the pixels they read, and gather each register
@@ -1649,16 +1667,7 @@ TEST(RasterKernelEquivalence, TurnedStrokesWithWideGapsMatchTheReference) {
             large += bytes > raster::kPrefetchScratchBytes;
             const double scale = 0.5 + 1.5 * unit(rng);
             const double theta = 6.283185307179586 * unit(rng);
-            c.a = static_cast<uint32_t>(static_cast<int32_t>(65536.0 * trig::Cos(theta) / scale));
-            c.b = static_cast<uint32_t>(static_cast<int32_t>(65536.0 * trig::Sin(theta) / scale));
-            const int32_t side = static_cast<int32_t>(scale * std::sqrt(2.0) * s.width) + 3;
-            c.areaWidth = side;
-            c.areaHeight = side;
-            const uint32_t centre = static_cast<uint32_t>(side / 2);
-            c.u = (s.width << 15) + (rng() & 0xFFFFu) - c.a * centre - c.b * centre;
-            c.v = (s.height << 15) + (rng() & 0xFFFFu) + c.b * centre - c.a * centre;
-            c.destPitchPixels = static_cast<uint32_t>(side + 2 * kGuard) + rng() % 5u;
-            c.dest.resize(static_cast<size_t>(side + 2 * kGuard) * c.destPitchPixels);
+            TurnAboutTheCentre(&c, scale, theta, s.width, rng);
             for (uint32_t& p : c.dest) {
                 p = rng();
             }
@@ -1729,5 +1738,92 @@ TEST(RasterKernelEquivalence, WideManyColourLevelRowsMatchTheReference) {
     // Enough runs are longer than the registers worked out ahead.
     EXPECT_GT(longRuns, kCases / 4);
 }
+
+// Turned glyphs whose middle scratch row tells the wrong story about the
+// rest: of many colours but for a band of one through the middle, and of
+// one colour but for a band of many there. The SSE2 turned rows guess from
+// that row which way their empty registers go; a wrong guess must cost
+// only time. Text-sized images (the rows without the empty test) and now
+// and then larger ones, alphas of every kind, turned by any angle.
+TEST(RasterKernelEquivalence, TurnedGlyphsWithAMisleadingMiddleRowMatchTheReference) {
+    enum class Band { kOneColour, kManyColours };
+    const struct {
+        const char* name;
+        Band band;
+    } kinds[] = {
+        {"many colours, one through the middle", Band::kOneColour},
+        {"one colour, many through the middle", Band::kManyColours},
+    };
+    constexpr int kCases = 400;
+    const std::vector<const KernelSet*> sets = Sets();
+    for (const auto& kind : kinds) {
+        long drawn = 0;
+        int large = 0;
+        for (int n = 0; n < kCases; ++n) {
+            RowsCase c = TurnedTextCase(n);
+            std::mt19937 rng(0x4D494444u + static_cast<uint32_t>(n));
+            Scratch& s = c.scratch;
+            if (n % 8 == 7) {
+                // Past the prefetched size: the rows with the empty test.
+                s.width = 100 + rng() % 30;
+                s.height = 100 + rng() % 30;
+                s.pitchPixels = s.width + rng() % 3u;
+                s.px.assign(static_cast<size_t>(s.height - 1) * s.pitchPixels + s.width, 0u);
+                ++large;
+            }
+            const uint32_t w = s.width - 2;
+            const uint32_t h = s.height - 2;
+            // The middle scratch row, as the kernels count rows with the
+            // border, and the band of rows around it.
+            const uint32_t middle = (s.height - 1) / 2;
+            const uint32_t bandFirst = middle - std::min<uint32_t>(middle, rng() % 3u);
+            const uint32_t bandEnd = middle + 1 + rng() % 3u;
+            const uint32_t colour = rng() & 0x00FFFFFFu;
+            for (uint32_t y = 0; y < h; ++y) {
+                const bool inBand = y + 1 >= bandFirst && y + 1 < bandEnd;
+                const bool one = kind.band == Band::kOneColour ? inBand : !inBand;
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint32_t gradient =
+                        (((x * 255u) / w) << 16) | (((y * 255u) / h) << 8) | (colour & 0xFFu);
+                    const uint32_t pick = rng() % 8;
+                    const uint32_t alpha = pick < 3 ? 0u : pick < 6 ? 0xFFu : rng() & 0xFFu;
+                    s.at(x + 1, y + 1) = (alpha << 24) | (one ? colour : gradient);
+                }
+                s.at(0, y + 1) = s.at(1, y + 1) & 0x00FFFFFFu;
+                s.at(w + 1, y + 1) = s.at(w, y + 1) & 0x00FFFFFFu;
+            }
+            for (uint32_t x = 0; x < s.width; ++x) {
+                s.at(x, 0) = s.at(x, 1) & 0x00FFFFFFu;
+                s.at(x, h + 1) = s.at(x, h) & 0x00FFFFFFu;
+            }
+            // The fixture is what it says: the middle row's colours.
+            bool middleOfOneColour = true;
+            for (uint32_t x = 1; x < s.width; ++x) {
+                middleOfOneColour = middleOfOneColour && ((s.at(x, middle) ^ s.at(0, middle)) &
+                                                          0x00FFFFFFu) == 0;
+            }
+            ASSERT_EQ(middleOfOneColour, kind.band == Band::kOneColour || w == 1)
+                << kind.name << ", case " << n;
+            if (n % 8 == 7) {
+                // A large image's area, turned about its centre.
+                const double scale = 0.5 + std::ldexp(static_cast<double>(rng() % 1024u), -10);
+                const double theta = 6.283185307179586 * std::ldexp(rng() % 4096u, -12);
+                TurnAboutTheCentre(&c, scale, theta, std::max(s.width, s.height), rng);
+                for (uint32_t& p : c.dest) {
+                    p = rng() % 2 == 0 ? rng() : (rng() | 0xFF000000u);
+                }
+            }
+            std::vector<uint32_t> want;
+            drawn += DrawWithEverySet(c, sets, n, &want);
+            if (HasFailure()) {
+                ADD_FAILURE() << kind.name;
+                return;
+            }
+        }
+        EXPECT_GT(drawn, 100L * kCases) << kind.name;
+        EXPECT_GT(large, kCases / 10) << kind.name;
+    }
+}
+
 
 } // namespace

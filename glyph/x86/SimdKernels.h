@@ -59,6 +59,13 @@ template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V Lerp(V p, V q, V f, V r
     return And(Add16(p, Shr16<8>(t)), Set16(V(), 0xFF));
 }
 
+// The same lerp as floor((p (256 - f) + q f + r) / 256), g = 256 - f: the
+// sum is at most 255 * 256 + r, within a word for r below 256, and its
+// high byte needs no mask.
+template <typename V> TEXTFX_SIMD TEXTFX_RASTER_INLINE V LerpSum(V p, V q, V f, V g, V r) {
+    return Shr16<8>(Add16(Add16(Mul16(p, g), Mul16(q, f)), r));
+}
+
 // The same lerp with the weight given as 128 f (f7, below 2^15), as a
 // signed multiply whose result needs no mask: p + floor((q - p) f / 256)
 // lies between p and q. Rounding to nearest (r = 128) is the rounding
@@ -161,6 +168,51 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void ManySamples(uint32_t* dest, const Quad<V>&
     BlendManySamples<V, kSpan>(dest, e, o, visible, lanes, k);
 }
 
+// Samples of visible lanes all of one colour, p00's, the alpha alone lerped
+// and rounded down (wx, wy: 128 times the weights), blended.
+template <typename V, Span kSpan>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void OneColourSamples(uint32_t* dest, const Quad<V>& q, V wx, V wy,
+                                                       V visible, V lanes) {
+    const V top = LerpDown(Shr32<kAlphaShift>(q.p00), Shr32<kAlphaShift>(q.p01), wx);
+    const V bot = LerpDown(Shr32<kAlphaShift>(q.p10), Shr32<kAlphaShift>(q.p11), wx);
+    const V alpha = LerpDown(top, bot, wy);
+    const V s = Or(And(q.p00, Set32(V(), kColourMask)), Shl32<kAlphaShift>(alpha));
+    BlendSamples<V, kSpan>(dest, s, alpha, visible, lanes);
+}
+
+// ManySamples without the rounding multiply: each lerp in words, rounding
+// to nearest, and the blend of the samples split as the lerps leave them
+// (e the even bytes, o the odd ones, the alpha in o's high word), which is
+// BlendSamples' blend without splitting the sample again.
+template <typename V, Span kSpan>
+TEXTFX_SIMD TEXTFX_RASTER_INLINE void ManyWordSamples(uint32_t* dest, const Quad<V>& q, V fx, V fy,
+                                                      V visible, V lanes) {
+    const V evenMask = Set32(V(), kEvenBytes);
+    const V r = Set32(V(), kLerpRound);
+    const V word256 = Set16(V(), 256);
+    const V gx = Sub16(word256, fx);
+    const V gy = Sub16(word256, fy);
+    const V e = LerpSum(LerpSum(And(q.p00, evenMask), And(q.p01, evenMask), fx, gx, r),
+                        LerpSum(And(q.p10, evenMask), And(q.p11, evenMask), fx, gx, r), fy, gy, r);
+    const V o = LerpSum(LerpSum(Shr16<8>(q.p00), Shr16<8>(q.p01), fx, gx, r),
+                        LerpSum(Shr16<8>(q.p10), Shr16<8>(q.p11), fx, gx, r), fy, gy, r);
+    // o is at most 0x00FF00FF: opaque exactly when above.
+    const V opaque = Gt32(o, Set32(V(), 0x00FEFFFFu));
+    V d;
+    if constexpr (kSpan == Span::kMasked) {
+        d = MaskLoad(dest, lanes);
+    } else {
+        d = LoadU(V(), dest);
+    }
+    const V blended = BlendChannels(d, e, o, Broadcast(Shr32<16>(o)));
+    const V out = Select(visible, Select(opaque, Or(e, Shl16<8>(o)), blended), d);
+    if constexpr (kSpan == Span::kMasked) {
+        MaskStore(dest, lanes, out);
+    } else {
+        StoreU(dest, out);
+    }
+}
+
 // SampleAndBlend lane by lane: samples the neighbourhoods with per-lane
 // weights fx, fy (each in both words of its lane) and blends the samples
 // into dest; lanes whose neighbourhood is transparent, or that are not set
@@ -170,10 +222,12 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void ManySamples(uint32_t* dest, const Quad<V>&
 // as along the inside of a stroke drawn level; along rotated rows they are
 // scattered and the test mispredicts more than the shortcut saves.
 // kSkipEmpty: a register with no visible lane returns at once; without it
-// (rounding multiply only) it goes the way of one of many colours, as most
+// it goes the way of one of many colours where kManyFirst, as most
 // registers of a glyph of many colours do, with one test less to
-// mispredict where strokes come and go every few registers.
-template <typename V, Span kSpan = Span::kWhole, bool kIdentical = true, bool kSkipEmpty = true>
+// mispredict where strokes come and go every few registers, or (SSE2
+// only, for a glyph likely of one colour) the way of one colour.
+template <typename V, Span kSpan = Span::kWhole, bool kIdentical = true, bool kSkipEmpty = true,
+          bool kManyFirst = !kSkipEmpty>
 TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>& q, V fx, V fy,
                                                   V lanes, const ManyConstants<V>& many = {}) {
     const V zero = Zero(V());
@@ -203,15 +257,29 @@ TEXTFX_SIMD TEXTFX_RASTER_INLINE void SampleBlend(uint32_t* dest, const Quad<V>&
         }
         if (Covers(oneColour, visible)) {
             // Text is mostly one colour per glyph: p00's, and the alpha alone.
-            const V top = LerpDown(Shr32<kAlphaShift>(q.p00), Shr32<kAlphaShift>(q.p01), wx);
-            const V bot = LerpDown(Shr32<kAlphaShift>(q.p10), Shr32<kAlphaShift>(q.p11), wx);
-            alpha = LerpDown(top, bot, wy);
-            s = Or(And(q.p00, Set32(V(), kColourMask)), Shl32<kAlphaShift>(alpha));
-            BlendSamples<V, kSpan>(dest, s, alpha, visible, lanes);
+            OneColourSamples<V, kSpan>(dest, q, wx, wy, visible, lanes);
             return;
         }
         if (None(And(oneColour, visible))) {
             ManySamples<V, kSpan>(dest, q, wx, wy, visible, lanes, many);
+            return;
+        }
+    } else if constexpr (!kIdentical) {
+        // Without the rounding multiply, along rows that leave out the
+        // identical test (the turned rows; the level rows' loops, short of
+        // registers, run slower with more ways): the same two shortcuts, the
+        // alpha lerps of one colour rounding down through the high half,
+        // the lerps of many all rounding to nearest in words.
+        if (kManyFirst && None(And(oneColour, visible))) {
+            ManyWordSamples<V, kSpan>(dest, q, fx, fy, visible, lanes);
+            return;
+        }
+        if (Covers(oneColour, visible)) {
+            OneColourSamples<V, kSpan>(dest, q, Shl16<7>(fx), Shl16<7>(fy), visible, lanes);
+            return;
+        }
+        if (None(And(oneColour, visible))) {
+            ManyWordSamples<V, kSpan>(dest, q, fx, fy, visible, lanes);
             return;
         }
     }

@@ -387,5 +387,47 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE Quad<__m256i> GatherQuad(const uint8_t* pixels,
     return GatherQuad(pixels, pitch, OffsetsOf(offsets));
 }
 
+// The four byte offsets of an SSE2 register, for addressing: on x86-64
+// two 64-bit moves out of the vector unit, so that a loop can take them a
+// register ahead and keep them in general registers; on i686, with too
+// few of those, stored once and read back as each load needs its own.
+struct FourOffsets {
+#if defined(__x86_64__)
+    size_t at[4];
+#else
+    alignas(16) uint32_t at[4];
+#endif
+};
+TEXTFX_RASTER_INLINE FourOffsets OffsetsOf(__m128i offsets) {
+    FourOffsets lanes;
+#if defined(__x86_64__)
+    const uint64_t pair01 = static_cast<uint64_t>(_mm_cvtsi128_si64(offsets));
+    const uint64_t pair23 =
+        static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(offsets, offsets)));
+    lanes.at[0] = static_cast<uint32_t>(pair01);
+    lanes.at[1] = pair01 >> 32;
+    lanes.at[2] = static_cast<uint32_t>(pair23);
+    lanes.at[3] = pair23 >> 32;
+#else
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes.at), offsets);
+#endif
+    return lanes;
+}
+
+// GatherQuad of offsets already moved out of the vector unit.
+TEXTFX_RASTER_INLINE Quad<__m128i> GatherQuad(const uint8_t* pixels, ptrdiff_t pitch,
+                                              const FourOffsets& lanes) {
+    const uint8_t* p0 = pixels + lanes.at[0];
+    const uint8_t* p1 = pixels + lanes.at[1];
+    const uint8_t* p2 = pixels + lanes.at[2];
+    const uint8_t* p3 = pixels + lanes.at[3];
+    const __m128i top01 = LoadTwoPairs(p0, p1);
+    const __m128i top23 = LoadTwoPairs(p2, p3);
+    const __m128i bot01 = LoadTwoPairs(p0 + pitch, p1 + pitch);
+    const __m128i bot23 = LoadTwoPairs(p2 + pitch, p3 + pitch);
+    return Quad<__m128i>{EvenLanes(top01, top23), OddLanes(top01, top23), EvenLanes(bot01, bot23),
+                         OddLanes(bot01, bot23)};
+}
+
 } // namespace x86
 } // namespace raster
