@@ -454,8 +454,10 @@ struct LevelRun {
                                        plan, constants, &missed)
                 : DrawLevelPairs<false>(dest0, dest1, count, u, du, x, src.pitch, reach, fy0, fy1,
                                         plan, constants, &missed);
-        Rest(dest0, count, before, after, u, v0, drawn);
-        Rest(dest1, count, before, after, u, v1, drawn);
+        if (drawn < count) {
+            Rest(dest0, count, before, after, u, v0, drawn);
+            Rest(dest1, count, before, after, u, v1, drawn);
+        }
         return !missed;
     }
 };
