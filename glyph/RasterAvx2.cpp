@@ -360,19 +360,75 @@ DrawLevelPairs(uint32_t* dest0, uint32_t* dest1, int32_t count, uint32_t u, uint
 
 // DrawRun for the rows of a glyph that is not rotated, all of whose points
 // move by du along a row. A function object rather than a lambda: a
-// lambda's body would not be compiled for AVX2.
+// lambda's body would not be compiled for AVX2. The row loads of its
+// registers may reach past the end of their scratch row into the next one,
+// whose pixels no lane takes, wherever that row is in the image (lastRow:
+// its last row): up to reach instead of lastColumn, so that only the rows
+// at the bottom of the image load the last registers of a row lane by
+// lane.
 struct LevelRun {
     static constexpr bool kPairs = true;
     const ScratchView& src;
     uint32_t du;
     uint32_t lastColumn;
+    uint32_t lastRow;
+    uint32_t reach;
     __m256i pitchWords;
     QuadColumns& plan;
     PairConstants<V> constants;
+    // How far the loads of scratch rows down to lowest may reach.
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE uint32_t Limit(uint32_t lowest) const {
+        return lowest < lastRow ? reach : lastColumn;
+    }
+    // The last 1 .. 7 points of a row of more than eight, as DrawRun's
+    // tail takes them (the run's last eight points, the lanes before them
+    // written back), but from the row loads and permutations of its whole
+    // registers instead of lane by lane loads, where limit allows. False,
+    // with nothing drawn, where it does not.
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool Tail(uint32_t* dest, int32_t count, uint32_t u,
+                                               uint32_t v, uint32_t limit) const {
+        const bool level = static_cast<int32_t>(du) > 0 && du <= kFixedOne;
+        const bool halved = du > kFixedOne && du <= 2u * kFixedOne;
+        const uint32_t first = u + static_cast<uint32_t>(count - 8) * du;
+        const uint32_t column = first >> kFixedShift;
+        if (!(level ? column + 8u <= limit : halved && column + 16u <= limit)) {
+            return false;
+        }
+        const V tu = Lanes(V(), first, du);
+        const V index = Sub32(Shr32<kFixedShift>(tu), Set32(V(), column));
+        const V seven = Set32(V(), 7u);
+        const V right = Add32(index, Set32(V(), 1u));
+        const V high = Gt32(index, seven);
+        const V highRight = Gt32(right, seven);
+        const uint8_t* at = src.pixels + static_cast<ptrdiff_t>(v >> kFixedShift) * src.pitch +
+                            4 * static_cast<size_t>(column);
+        Quad<V> q;
+        LevelPixels(at, level, index, right, high, highRight, &q.p00, &q.p01);
+        LevelPixels(at + src.pitch, level, index, right, high, highRight, &q.p10, &q.p11);
+        const uint32_t drawn = static_cast<uint32_t>(8 - (count & 7));
+        const V lanes = Gt32(Lanes(V(), 0u, 1u), Set32(V(), drawn - 1u));
+        SampleBlend<V, Span::kWithin>(dest + count - 8, q, WeightWords(tu),
+                                      WeightWords(Set32(V(), v)), lanes);
+        return true;
+    }
+    // The row's points from start (a multiple of eight) on.
+    TEXTFX_AVX2 TEXTFX_RASTER_INLINE void Rest(uint32_t* dest, int32_t count, int32_t before,
+                                               int32_t after, uint32_t u, uint32_t v,
+                                               int32_t start) const {
+        const uint32_t limit = Limit((v >> kFixedShift) + 1u);
+        const int32_t whole = count & ~7;
+        if (count > 8 && whole != count && start < count && Tail(dest, count, u, v, limit)) {
+            // DrawRun's registers alone, the tail's points after them.
+            DrawRun<true>(dest, whole, before, after + count - whole, u, v, du, 0u, src.pixels,
+                          src.pitch, limit, pitchWords, start);
+            return;
+        }
+        DrawRun<true>(dest, count, before, after, u, v, du, 0u, src.pixels, src.pitch, limit,
+                      pitchWords, start);
+    }
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE void operator()(uint32_t* dest, int32_t count, int32_t before,
                                                      int32_t after, uint32_t u, uint32_t v) const {
-        DrawRun<true>(dest, count, before, after, u, v, du, 0u, src.pixels, src.pitch, lastColumn,
-                      pitchWords);
+        Rest(dest, count, before, after, u, v, 0);
     }
     // Two rows one destination row apart, at v0 and v1, whose scratch
     // rows are the same or one apart (v1's row is v0's or the next).
@@ -380,20 +436,28 @@ struct LevelRun {
     TEXTFX_AVX2 TEXTFX_RASTER_INLINE bool Pair(uint32_t* dest0, uint32_t* dest1, int32_t count,
                                                int32_t before, int32_t after, uint32_t u,
                                                uint32_t v0, uint32_t v1) const {
-        const uint8_t* x = src.pixels + static_cast<ptrdiff_t>(v0 >> kFixedShift) * src.pitch;
+        const uint32_t top = v0 >> kFixedShift;
+        if (top + 2u >= lastRow) {
+            // At the bottom of the image, where the plan's loads (made for
+            // the rows above) may not reach past their rows: one by one.
+            Rest(dest0, count, before, after, u, v0, 0);
+            Rest(dest1, count, before, after, u, v1, 0);
+            return true;
+        }
+        const uint8_t* x = src.pixels + static_cast<ptrdiff_t>(top) * src.pitch;
         const V fy0 = Broadcast(WeightOf(Set32(V(), v0)));
         const V fy1 = Broadcast(WeightOf(Set32(V(), v1)));
         bool missed = false;
         const int32_t drawn =
-            (v0 >> kFixedShift) == (v1 >> kFixedShift)
-                ? DrawLevelPairs<true>(dest0, dest1, count, u, du, x, src.pitch, lastColumn, fy0,
-                                       fy1, plan, constants, &missed)
-                : DrawLevelPairs<false>(dest0, dest1, count, u, du, x, src.pitch, lastColumn, fy0,
-                                        fy1, plan, constants, &missed);
-        DrawRun<true>(dest0, count, before, after, u, v0, du, 0u, src.pixels, src.pitch, lastColumn,
-                      pitchWords, drawn);
-        DrawRun<true>(dest1, count, before, after, u, v1, du, 0u, src.pixels, src.pitch, lastColumn,
-                      pitchWords, drawn);
+            top == (v1 >> kFixedShift)
+                ? DrawLevelPairs<true>(dest0, dest1, count, u, du, x, src.pitch, reach, fy0, fy1,
+                                       plan, constants, &missed)
+                : DrawLevelPairs<false>(dest0, dest1, count, u, du, x, src.pitch, reach, fy0, fy1,
+                                        plan, constants, &missed);
+        if (drawn < count) {
+            Rest(dest0, count, before, after, u, v0, drawn);
+            Rest(dest1, count, before, after, u, v1, drawn);
+        }
         return !missed;
     }
 };
@@ -964,7 +1028,10 @@ TEXTFX_AVX2 void DrawRows(const GlyphRows& job, const ScratchView& src) {
     const uint32_t lastColumn = (src.uMax + 1u) >> kFixedShift;
     if (job.b == 0) {
         QuadColumns plan;
-        DrawLevelRows<V>(job, src, LevelRun{src, job.a, lastColumn, pitchWords, plan, {}},
+        const uint32_t lastRow = (src.vMax >> kFixedShift) + 1u;
+        const uint32_t reach = lastColumn + static_cast<uint32_t>(src.pitch / 4);
+        DrawLevelRows<V>(job, src,
+                         LevelRun{src, job.a, lastColumn, lastRow, reach, pitchWords, plan, {}},
                          TranslatedRun<V>(job.u, job.v, src.pitch));
         return;
     }

@@ -1825,5 +1825,78 @@ TEST(RasterKernelEquivalence, TurnedGlyphsWithAMisleadingMiddleRowMatchTheRefere
     }
 }
 
+// Level glyphs of many colours scaled up or down to no less than half,
+// whose rows end at the glyph's right edge, in scratch images with rows
+// mostly exactly as long as the glyph's: a row's last registers and its
+// tail load past the row's end into the next scratch row, except in the
+// image's last rows, which have none after them to read into (the image
+// ends with its last row, so a read past it is out of bounds). Runs of one
+// register and a tail, which go row by row, and longer ones, which go in
+// pairs, each area reaching below the image.
+TEST(RasterKernelEquivalence, ScaledManyColourRowsToTheImageEdgesMatchTheReference) {
+    const std::vector<const KernelSet*> sets = Sets();
+    const uint32_t one = raster::kFixedOne;
+    const struct {
+        const char* name;
+        uint32_t step, stepRange;  // du from step to step + stepRange - 1
+        int32_t count, countRange; // points of each row inside the image
+        int cases;
+    } kinds[] = {
+        {"scaled up, a register and a tail", one / 3u, one - one / 3u, 9, 7, 300},
+        {"scaled up, pairs", one / 3u, one - one / 3u, 17, 48, 300},
+        {"down to a half, a register and a tail", one + 1u, one, 9, 7, 300},
+        {"down to a half, pairs", one + 1u, one, 17, 48, 300},
+    };
+    for (const auto& kind : kinds) {
+        long drawn = 0;
+        int toTheEdge = 0;
+        for (int n = 0; n < kind.cases; ++n) {
+            std::mt19937 rng(0x45444745u + static_cast<uint32_t>(n) +
+                             0x10000u * static_cast<uint32_t>(&kind - kinds));
+            const uint32_t du = kind.step + rng() % kind.stepRange;
+            const int32_t count = kind.count + static_cast<int32_t>(rng() % kind.countRange);
+            RowsCase c;
+            // Wide enough for the run and a few columns more.
+            const uint32_t w =
+                static_cast<uint32_t>((static_cast<uint64_t>(count) * du) >> 16) + 2u + rng() % 4u;
+            const uint32_t h = 1u + rng() % 24u;
+            c.scratch.width = w + 2;
+            c.scratch.height = h + 2;
+            c.scratch.pitchPixels = c.scratch.width + (rng() % 4 == 0 ? 1u + rng() % 8u : 0u);
+            c.scratch.px.assign(static_cast<size_t>(c.scratch.height - 1) * c.scratch.pitchPixels +
+                                    c.scratch.width,
+                                0u);
+            Shade(&c.scratch, n % 4 == 0 ? Shading::kOneColourPatch : Shading::kEverywhere, rng);
+            c.a = du;
+            c.b = 0;
+            // The run's last point in the image's last column (any fraction
+            // of it), the area a few pixels wider.
+            const uint32_t uMax = (c.scratch.width - 1) * one - 1u;
+            c.u = uMax - static_cast<uint32_t>(count - 1) * du - rng() % du;
+            c.areaWidth = count + static_cast<int32_t>(rng() % 6u);
+            // From the image's first rows to past its last.
+            c.v = (rng() % 2u << 16) + (rng() & 0xFFFFu);
+            c.areaHeight =
+                static_cast<int32_t>((static_cast<uint64_t>(c.scratch.height) << 16) / du) + 2;
+            c.destPitchPixels = static_cast<uint32_t>(c.areaWidth + 2 * kGuard) + rng() % 5u;
+            c.dest.resize(static_cast<size_t>(c.areaHeight + 2 * kGuard) * c.destPitchPixels);
+            for (uint32_t& p : c.dest) {
+                p = rng() % 2 == 0 ? rng() : (rng() | 0xFF000000u);
+            }
+            const raster::InsideRun run =
+                raster::FindInsideRun(c.areaWidth, c.u, 0u, c.a, 0u, uMax, 0u);
+            toTheEdge += run.first == 0 && run.end == count;
+            std::vector<uint32_t> want;
+            drawn += DrawWithEverySet(c, sets, n, &want);
+            if (HasFailure()) {
+                ADD_FAILURE() << kind.name << ", case " << n;
+                return;
+            }
+        }
+        // Every case's run is the one it was made for, and draws.
+        EXPECT_EQ(toTheEdge, kind.cases) << kind.name;
+        EXPECT_GT(drawn, 20L * kind.cases) << kind.name;
+    }
+}
 
 } // namespace
