@@ -253,7 +253,7 @@ int32_t CDImage::MeasureExtents() {
 
 const CDImage::Shape& CDImage::NewShape(const CSpoolGrid& img) const {
     int i = 0;
-    VisitShapeInputs(img, [&](uint32_t word) { shapeKey.word[i++] = word; });
+    VisitShapeInputs(img, [&](uint64_t word) { shapeKey.word[i++] = word; });
     const int64_t w1 = Extent(img.width) - 1;
     const int64_t h1 = Extent(img.height) - 1;
     const float fw1 = static_cast<float>(w1);
