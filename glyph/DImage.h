@@ -272,12 +272,18 @@ inline const CDImage::Shape& CDImage::ShapeOf(const CSpoolGrid& img) const {
 // Inline: the draw step asks for it once per glyph, with the bounds it has
 // just taken in registers.
 inline CiRect CDImage::DrawAreaOf(const CfRect& r, const CSpoolGrid& destGrid) {
+    const int32_t height = ClampToInt32(static_cast<int64_t>(destGrid.height));
+    const int32_t width = ClampToInt32(static_cast<int64_t>(destGrid.width));
+    if (WithinPlainConversion(r)) {
+        return CiRect(std::max(static_cast<int32_t>(r.top - 1.0f), 0),
+                      std::max(static_cast<int32_t>(r.left - 1.0f), 0),
+                      std::min(static_cast<int32_t>(r.bottom + 1.0f), height),
+                      std::min(static_cast<int32_t>(r.right + 1.0f), width));
+    }
     if (!(std::isfinite(r.top) && std::isfinite(r.left) && std::isfinite(r.bottom) &&
           std::isfinite(r.right))) {
         return CiRect();
     }
-    const int32_t height = ClampToInt32(static_cast<int64_t>(destGrid.height));
-    const int32_t width = ClampToInt32(static_cast<int64_t>(destGrid.width));
     return CiRect(std::max(TruncSaturate(r.top - 1.0f), 0),
                   std::max(TruncSaturate(r.left - 1.0f), 0),
                   std::min(TruncSaturate(r.bottom + 1.0f), height),
