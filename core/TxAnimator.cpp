@@ -40,6 +40,19 @@ CiRect RestRect(const LayoutGlyph& g) {
                   ClampToInt32(x + grid.width));
 }
 
+// The damage rectangle of a glyph's bounds: truncated toward zero, the far
+// sides raised by 0.99 first.
+CiRect ReportedRect(const CfRect& b) {
+    if (WithinPlainConversion(b)) {
+        return CiRect(static_cast<int32_t>(b.top), static_cast<int32_t>(b.left),
+                      static_cast<int32_t>(static_cast<double>(b.bottom) + 0.99),
+                      static_cast<int32_t>(static_cast<double>(b.right) + 0.99));
+    }
+    return CiRect(TruncSaturate(b.top), TruncSaturate(b.left),
+                  TruncSaturate(static_cast<double>(b.bottom) + 0.99),
+                  TruncSaturate(static_cast<double>(b.right) + 0.99));
+}
+
 } // namespace
 
 CTxAnimator::CTxAnimator(AnimTarget* target, TextLayout* layoutIn, uint32_t directionFlagIn,
@@ -273,9 +286,7 @@ int32_t CTxAnimator::DrawGlyph(uint32_t index, CSpoolGrid* destGrid, DirtyRectLi
         }
         // Drawing does not move the glyph, so its bounds can be had first.
         const CfRect b = image->TransformedBounds();
-        CiRect now(TruncSaturate(b.top), TruncSaturate(b.left),
-                   TruncSaturate(static_cast<double>(b.bottom) + 0.99),
-                   TruncSaturate(static_cast<double>(b.right) + 0.99));
+        CiRect now = ReportedRect(b);
         if (destGrid != nullptr) {
             // The area is found once, from the bounds already at hand, and
             // handed to the draw. Where it is empty the draw writes no pixel,

@@ -85,6 +85,15 @@ int32_t CeilToInt(float v) {
     int32_t t;
     return TruncateInRange(v, &t) && static_cast<float>(t) < v ? t + 1 : t;
 }
+// FloorToInt and CeilToInt for a value known to truncate in range.
+int32_t PlainFloor(float v) {
+    const int32_t t = static_cast<int32_t>(v);
+    return static_cast<float>(t) > v ? t - 1 : t;
+}
+int32_t PlainCeil(float v) {
+    const int32_t t = static_cast<int32_t>(v);
+    return static_cast<float>(t) < v ? t + 1 : t;
+}
 
 
 } // namespace
@@ -172,6 +181,11 @@ int32_t CDImage::UpdateBounds() {
         return kStatusOk;
     }
     const CfRect r = TransformedBounds();
+    if (WithinPlainConversion(r)) {
+        bounds = CiRect(PlainFloor(r.top), PlainFloor(r.left), PlainCeil(r.bottom),
+                        PlainCeil(r.right));
+        return kStatusOk;
+    }
     bounds = CiRect(FloorToInt(r.top), FloorToInt(r.left), CeilToInt(r.bottom), CeilToInt(r.right));
     return kStatusOk;
 }
@@ -253,7 +267,7 @@ int32_t CDImage::MeasureExtents() {
 
 const CDImage::Shape& CDImage::NewShape(const CSpoolGrid& img) const {
     int i = 0;
-    VisitShapeInputs(img, [&](uint32_t word) { shapeKey.word[i++] = word; });
+    VisitShapeInputs(img, [&](uint64_t word) { shapeKey.word[i++] = word; });
     const int64_t w1 = Extent(img.width) - 1;
     const int64_t h1 = Extent(img.height) - 1;
     const float fw1 = static_cast<float>(w1);

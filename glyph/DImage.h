@@ -118,12 +118,18 @@ private:
     // Every input of Shape, compared bit for bit, so that a cached shape is
     // the one a fresh evaluation would give (NaNs and signed zeros included).
     // The public fields it reads may be changed directly, so they are all in it.
+    // The inputs go in pairs, 64 bits a word: most pairs are neighbouring
+    // fields, read as one, and the check runs twice or more per glyph per
+    // frame.
     struct ShapeKey {
-        uint32_t word[16];
+        uint64_t word[8];
     };
     // The exact bits of a cache key's input.
     static uint32_t Bits(float v) { return BitsOf(v); }
     static uint32_t Bits(int32_t v) { return static_cast<uint32_t>(v); }
+    static uint64_t Pair(uint32_t low, uint32_t high) {
+        return static_cast<uint64_t>(low) | static_cast<uint64_t>(high) << 32;
+    }
     // Calls visit with the bits of every input of Shape, in key order.
     template <typename Visit> void VisitShapeInputs(const CSpoolGrid& img, Visit visit) const;
     const Shape& ShapeOf(const CSpoolGrid& img) const;
@@ -238,22 +244,14 @@ private:
 // assembled on the stack.
 template <typename Visit>
 inline void CDImage::VisitShapeInputs(const CSpoolGrid& img, Visit visit) const {
-    visit(img.width);
-    visit(img.height);
-    visit(Bits(scale));
-    visit(Bits(rotation));
-    visit(Bits(anchor.x));
-    visit(Bits(anchor.y));
-    visit(Bits(anchorOffset.x));
-    visit(Bits(anchorOffset.y));
-    visit(Bits(firstRow));
-    visit(Bits(firstColumn));
-    visit(Bits(lastRow));
-    visit(Bits(lastColumn));
-    visit(Bits(cutTopLeft));
-    visit(Bits(cutTopRight));
-    visit(Bits(cutBottomLeft));
-    visit(Bits(cutBottomRight));
+    visit(Pair(img.width, img.height));
+    visit(Pair(Bits(scale), Bits(rotation)));
+    visit(Pair(Bits(anchor.x), Bits(anchor.y)));
+    visit(Pair(Bits(anchorOffset.x), Bits(anchorOffset.y)));
+    visit(Pair(Bits(firstRow), Bits(firstColumn)));
+    visit(Pair(Bits(lastRow), Bits(lastColumn)));
+    visit(Pair(Bits(cutTopLeft), Bits(cutTopRight)));
+    visit(Pair(Bits(cutBottomLeft), Bits(cutBottomRight)));
 }
 
 inline const CDImage::Shape& CDImage::ShapeOf(const CSpoolGrid& img) const {
@@ -262,9 +260,9 @@ inline const CDImage::Shape& CDImage::ShapeOf(const CSpoolGrid& img) const {
     // loads wait for the narrow stores under them), and this runs several
     // times per glyph per frame. Inline, like TransformedBounds, so that
     // the draw step's calls keep the bounds in registers.
-    uint32_t differ = 0;
+    uint64_t differ = 0;
     int i = 0;
-    VisitShapeInputs(img, [&](uint32_t word) { differ |= word ^ shapeKey.word[i++]; });
+    VisitShapeInputs(img, [&](uint64_t word) { differ |= word ^ shapeKey.word[i++]; });
     if (shapeValid && differ == 0) {
         return shape;
     }
@@ -274,12 +272,18 @@ inline const CDImage::Shape& CDImage::ShapeOf(const CSpoolGrid& img) const {
 // Inline: the draw step asks for it once per glyph, with the bounds it has
 // just taken in registers.
 inline CiRect CDImage::DrawAreaOf(const CfRect& r, const CSpoolGrid& destGrid) {
+    const int32_t height = ClampToInt32(static_cast<int64_t>(destGrid.height));
+    const int32_t width = ClampToInt32(static_cast<int64_t>(destGrid.width));
+    if (WithinPlainConversion(r)) {
+        return CiRect(std::max(static_cast<int32_t>(r.top - 1.0f), 0),
+                      std::max(static_cast<int32_t>(r.left - 1.0f), 0),
+                      std::min(static_cast<int32_t>(r.bottom + 1.0f), height),
+                      std::min(static_cast<int32_t>(r.right + 1.0f), width));
+    }
     if (!(std::isfinite(r.top) && std::isfinite(r.left) && std::isfinite(r.bottom) &&
           std::isfinite(r.right))) {
         return CiRect();
     }
-    const int32_t height = ClampToInt32(static_cast<int64_t>(destGrid.height));
-    const int32_t width = ClampToInt32(static_cast<int64_t>(destGrid.width));
     return CiRect(std::max(TruncSaturate(r.top - 1.0f), 0),
                   std::max(TruncSaturate(r.left - 1.0f), 0),
                   std::min(TruncSaturate(r.bottom + 1.0f), height),

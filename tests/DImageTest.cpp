@@ -976,7 +976,10 @@ TEST(DImageTest, BoundsAreTheFloorAndCeilingForEveryKindOfValue) {
         -0.5f,         1.0f,          -1.0f,          0.99999994f,    -0.99999994f,
         2.5f,          -2.5f,         8388607.5f,     -8388607.5f,    16777217.0f,
         2147483520.0f, 2147483648.0f, -2147483520.0f, -2147483648.0f, -2147483904.0f,
-        1e30f,         -1e30f,        kInf,           -kInf,          kNaN};
+        1e30f,         -1e30f,        kInf,           -kInf,          kNaN,
+        // Either side of 2^30, where the conversions stop being plain ones.
+        1073741760.0f, -1073741760.0f, 1073741824.0f,  -1073741824.0f, 1073741952.0f,
+        -1073741952.0f};
     std::mt19937 rng(5u);
     for (int i = 0; i < 4000; ++i) {
         const uint32_t bits = rng();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
@@ -128,6 +129,72 @@ TEST(DrawGlyphTest, NonNumbersAndHugeBoundsGiveDefinedRectangles) {
     EXPECT_EQ(scene.Glyph(0)->prevDamage, CiRect(INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX));
     EXPECT_EQ(scene.Damage()->Count(), 2u);
 }
+
+// The draw area is the bounds widened by a pixel, truncated toward zero and
+// clipped to the destination (here 24 rows by 32 columns), whatever their
+// size: on both sides of 2^30, where the conversions stop being plain ones,
+// and beyond 2^31, where they saturate.
+struct AreaCase {
+    const char* label;
+    CfRect bounds;
+    CiRect area;
+};
+
+class DrawAreaTest : public ::testing::TestWithParam<AreaCase> {};
+
+TEST_P(DrawAreaTest, WidenedTruncatedAndClipped) {
+    const AreaCase& c = GetParam();
+    CSpoolGrid dest(32, 24);
+    EXPECT_EQ(CDImage::DrawAreaOf(c.bounds, dest), c.area) << c.label;
+}
+
+constexpr float kBelow30 = 1073741760.0f; // the float below 2^30
+constexpr float kAt30 = 1073741824.0f;
+constexpr float kAbove30 = 1073741952.0f; // the float above 2^30
+constexpr float kBelow31 = 2147483520.0f; // the float below 2^31
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawAreaTest,
+    ::testing::Values(
+        AreaCase{"inside", {2.5f, -3.25f, 20.75f, 40.5f}, {1, 0, 21, 32}},
+        AreaCase{"negative toward zero", {-10.5f, -20.5f, -2.5f, -1.5f}, {0, 0, -1, 0}},
+        AreaCase{"past the far corner", {30.0f, 40.0f, 35.0f, 50.0f}, {29, 39, 24, 32}},
+        AreaCase{"below 2^30", {-kBelow30, -kBelow30, kBelow30, kBelow30}, {0, 0, 24, 32}},
+        AreaCase{"at 2^30", {-kAt30, -kAt30, kAt30, kAt30}, {0, 0, 24, 32}},
+        AreaCase{"above 2^30", {-kAbove30, 3.0f, kAbove30, 9.0f}, {0, 2, 24, 10}},
+        AreaCase{"far side below 2^31", {10.0f, 10.0f, kBelow31, kBelow31}, {9, 9, 24, 32}},
+        AreaCase{"beyond 2^31", {-3e9f, -3e9f, 3e9f, 3e9f}, {0, 0, 24, 32}},
+        AreaCase{"near side beyond 2^31", {3e9f, 3e9f, 3e9f, 3e9f}, {INT32_MAX, INT32_MAX, 24, 32}},
+        AreaCase{"not a number", {5.0f, 5.0f, std::nanf(""), 9.0f}, {0, 0, 0, 0}},
+        AreaCase{"infinite", {5.0f, -INFINITY, 8.0f, 9.0f}, {0, 0, 0, 0}}));
+
+// The damage rectangle of a glyph far out, near the ends of the integer
+// range: its bounds truncated toward zero, the far sides raised by 0.99
+// first, saturated where they leave the range.
+class FarDamageTest : public ::testing::TestWithParam<float> {};
+
+TEST_P(FarDamageTest, BoundsAreTruncatedOrSaturated) {
+    Scene scene(32, 32);
+    scene.AddGlyph(BoxAt(0.0f, 0.0f, 4, 4));
+    AnimatorPtr a = Build(scene);
+    ASSERT_EQ(a->GlyphCount(), 1u);
+    const float far = GetParam();
+    for (const C2Vector& position : {C2Vector(far, 5.0f), C2Vector(5.0f, far), C2Vector(far, -far)}) {
+        Place(a->images[0], 1.0f, position);
+        const CfRect b = a->images[0]->TransformedBounds();
+        const CiRect want(TruncSaturate(b.top), TruncSaturate(b.left),
+                          TruncSaturate(static_cast<double>(b.bottom) + 0.99),
+                          TruncSaturate(static_cast<double>(b.right) + 0.99));
+        EXPECT_EQ(a->DrawGlyph(0, scene.Dest(), scene.Damage()), 0);
+        EXPECT_EQ(scene.Glyph(0)->prevDamage, want) << position.x << ", " << position.y;
+        // Far out on either axis is off the destination: nothing is drawn.
+        EXPECT_TRUE(a->images[0]->DrawArea(*scene.Dest()).IsEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, FarDamageTest,
+                         ::testing::Values(kBelow30, kAt30, kAbove30, -kBelow30, -kAt30,
+                                           -kAbove30, kBelow31, -2147483648.0f, 3e9f, -3e9f));
 
 TEST(DrawGlyphTest, SecondFrameReportsTheUnionOfBothAreas) {
     Scene scene(32, 32);
