@@ -1,6 +1,8 @@
 #include "core/TxAnimator.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 
 #include "base/SafeConvert.h"
 #include "base/Status.h"
@@ -84,9 +86,22 @@ CTxAnimator::CTxAnimator(AnimTarget* target, TextLayout* layoutIn, uint32_t dire
         lineIndices.Reserve(count);
     }
 
+    // Every glyph image lives in one block, in glyph order: the frames walk
+    // the images in that order, and one block holds them as one run where
+    // objects taken one by one carry the heap's bookkeeping between them;
+    // construction takes one allocation instead of one per glyph. A block
+    // that cannot be had leaves the text without glyphs, as a first image
+    // that could not be had did.
+    if (count > 0 && count <= SIZE_MAX / sizeof(CDImage)) {
+        imageBlock = static_cast<CDImage*>(CBaseObject::operator new(count * sizeof(CDImage)));
+    }
+    if (imageBlock == nullptr) {
+        count = 0;
+    }
+
     // The three tables stay exactly as long as each other: a glyph whose
-    // image or table element cannot be had, or whose record is missing, ends
-    // the walk, and whatever was set up for it is undone.
+    // table element cannot be had, or whose record is missing, ends the
+    // walk, and whatever was set up for it is undone.
     uint32_t line = 0;
     float referenceY = count > 0 && list[0] != nullptr ? list[0]->y : 0.0f;
     for (uint32_t i = 0; i < count; ++i) {
@@ -94,10 +109,7 @@ CTxAnimator::CTxAnimator(AnimTarget* target, TextLayout* layoutIn, uint32_t dire
         if (g == nullptr || g->glyphGrid == nullptr || g->cellGrid == nullptr) {
             break;
         }
-        CDImage* image = new CDImage();
-        if (image == nullptr) {
-            break;
-        }
+        CDImage* image = ::new (static_cast<void*>(imageBlock + i)) CDImage();
         C2Vector k = CellCentre(*g->cellGrid);
         if (g->y != referenceY) {
             ++line;
@@ -110,18 +122,18 @@ CTxAnimator::CTxAnimator(AnimTarget* target, TextLayout* layoutIn, uint32_t dire
         image->SharePlanesIn(&planes);
 
         if (!images.Append(&image, 1)) {
-            delete image;
+            image->~CDImage();
             break;
         }
         if (!restPositions.Append(&rest, 1)) {
             images.Remove(images.Count() - 1, 1);
-            delete image;
+            image->~CDImage();
             break;
         }
         if (!lineIndices.Append(&line, 1)) {
             restPositions.Remove(restPositions.Count() - 1, 1);
             images.Remove(images.Count() - 1, 1);
-            delete image;
+            image->~CDImage();
             break;
         }
         meanRest += rest;
@@ -138,14 +150,18 @@ CTxAnimator::CTxAnimator(AnimTarget* target, TextLayout* layoutIn, uint32_t dire
 }
 
 CTxAnimator::~CTxAnimator() {
+    // In glyph order, all within the block, which goes last: an image that
+    // leaves hands its plane on to another one still in it.
     for (uint32_t i = 0; i < images.Count(); ++i) {
         if (images[i] != nullptr) {
-            delete images[i];
+            images[i]->~CDImage();
         }
     }
     if (images.Count() != 0) {
         images.Remove(0, images.Count());
     }
+    CBaseObject::operator delete(imageBlock);
+    imageBlock = nullptr;
     if (restPositions.Count() != 0) {
         restPositions.Remove(0, restPositions.Count());
     }

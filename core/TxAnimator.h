@@ -145,4 +145,8 @@ private:
     // Where this text's glyph images find one another's equal planes; it
     // outlives them (the destructor deletes them first).
     PlaneStore planes;
+    // The storage of every glyph image, images[i] at imageBlock + i; the
+    // images are made and ended in place, and the block is given back once
+    // they are all gone. Null without glyphs.
+    CDImage* imageBlock = nullptr;
 };

@@ -370,8 +370,48 @@ TEST_F(TxAnimatorFaultTest, EveryFailingAllocationKeepsTheTablesEqual) {
         ++n;
         ASSERT_LT(n, 1000u);
     }
-    // The animator itself, one image per glyph, at the very least.
-    EXPECT_GT(n, static_cast<uint32_t>(kGlyphs) + 1);
+    // The animator itself and the one block of its glyph images: no
+    // allocation per glyph.
+    EXPECT_EQ(n, 3u);
+}
+
+// The image block, the allocation after the animator's own, fails: the text
+// is built without glyphs, touches no glyph's damage, draws nothing, and
+// gives back everything it took.
+TEST_F(TxAnimatorFaultTest, AnImageBlockThatCannotBeHadLeavesNoGlyphs) {
+    ResetDamage();
+    const int32_t objects = HostFaults::LiveObjects();
+    const int32_t storage = HostFaults::LiveStorage();
+    HostFaults::Reset();
+    HostFaults::FailAllocation(2);
+    CTxAnimator* a = new CTxAnimator(scene.Target(), scene.Layout(), 1, 0, 0.0f, 0.0f);
+    EXPECT_EQ(HostFaults::Allocations(), 2u);
+    HostFaults::Reset();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GlyphCount(), 0u);
+    Check(*a, 2, false);
+    delete a;
+    EXPECT_EQ(HostFaults::LiveObjects(), objects);
+    EXPECT_EQ(HostFaults::LiveStorage(), storage);
+}
+
+// However many glyphs a text has, building it takes the same allocations:
+// the images share one block.
+TEST(TxAnimatorAllocationTest, ConstructionAllocationsDoNotGrowWithTheGlyphs) {
+    std::vector<uint32_t> counts;
+    for (int glyphs : {1, 7, 300}) {
+        Scene scene(96, 64);
+        for (int i = 0; i < glyphs; ++i) {
+            scene.AddGlyph(At(static_cast<float>(i % 20), 8.0f * static_cast<float>(i / 20)));
+        }
+        HostFaults::Reset();
+        AnimatorPtr a = Build(scene);
+        counts.push_back(HostFaults::Allocations());
+        HostFaults::Reset();
+        ASSERT_EQ(a->GlyphCount(), static_cast<uint32_t>(glyphs));
+    }
+    EXPECT_EQ(counts[1], counts[0]);
+    EXPECT_EQ(counts[2], counts[0]);
 }
 
 TEST_F(TxAnimatorFaultTest, EveryFailingTableGrowthKeepsTheTablesEqual) {
