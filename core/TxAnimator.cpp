@@ -92,8 +92,12 @@ CTxAnimator::CTxAnimator(AnimTarget* target, TextLayout* layoutIn, uint32_t dire
     // construction takes one allocation instead of one per glyph. A block
     // that cannot be had leaves the text without glyphs, as a first image
     // that could not be had did.
-    if (count > 0 && count <= SIZE_MAX / sizeof(CDImage)) {
-        imageBlock = static_cast<CDImage*>(CBaseObject::operator new(count * sizeof(CDImage)));
+    // Widened first: on a 64-bit build the size cannot overflow, and a
+    // 32-bit count compared with the limit would be a test always true.
+    const size_t blockImages = count;
+    if (blockImages > 0 && blockImages <= SIZE_MAX / sizeof(CDImage)) {
+        imageBlock =
+            static_cast<CDImage*>(CBaseObject::operator new(blockImages * sizeof(CDImage)));
     }
     if (imageBlock == nullptr) {
         count = 0;

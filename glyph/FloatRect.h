@@ -17,6 +17,9 @@ struct CfRect {
 // without a branch between them, and a non-number fails its own.
 inline bool WithinPlainConversion(const CfRect& r) {
     constexpr float kLimit = 1073741824.0f;
-    return (std::fabs(r.top) < kLimit) & (std::fabs(r.left) < kLimit) &
-           (std::fabs(r.bottom) < kLimit) & (std::fabs(r.right) < kLimit);
+    const int inside = static_cast<int>(std::fabs(r.top) < kLimit) &
+                       static_cast<int>(std::fabs(r.left) < kLimit) &
+                       static_cast<int>(std::fabs(r.bottom) < kLimit) &
+                       static_cast<int>(std::fabs(r.right) < kLimit);
+    return inside != 0;
 }

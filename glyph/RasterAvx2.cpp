@@ -613,13 +613,6 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE QuadColour QuadColourOf(uint32_t colour) {
                       Set32(V(), (colour & kColourMask) | kOpaque)};
 }
 
-// Each lane's low word in both of its words: one shuffle.
-TEXTFX_AVX2 TEXTFX_RASTER_INLINE V BothWords(V w) {
-    return _mm256_shuffle_epi8(w, _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12,
-                                                   13, 0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13,
-                                                   12, 13));
-}
-
 // (256 - fy, fy) in the low and high word of each lane, fy the vertical
 // weight of v: |256 - fy| and |0 - fy|.
 TEXTFX_AVX2 TEXTFX_RASTER_INLINE V VerticalWeights(V vv) {
