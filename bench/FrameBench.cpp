@@ -88,7 +88,11 @@ void BM_Frame(benchmark::State& state, const FrameWorkload* w) {
             1e-6 * static_cast<double>(PixelsOfFrame(animator, layout.Dest(), w->t, layout));
     }
     raster::UseKernelSet(w->kind == FrameKind::kNull ? &kNullKernels : nullptr);
-    bool odd = false;
+    // The frames before drew at t: the loop starts at t + 0.001, so that no
+    // timed frame repeats the one before it: in a repeated frame even fading
+    // glyphs find their planes unchanged and share them, to part again in
+    // the next.
+    bool odd = true;
     for (auto _ : state) {
         animator->Render(dest, odd ? w->t + 0.001f : w->t, layout.Damage());
         layout.ClearDamage();

@@ -63,7 +63,10 @@ void BM_Scaling(benchmark::State& state, const ScalingWorkload* w) {
         animator->Render(layout.Dest(), kProgress, layout.Damage());
         layout.ClearDamage();
     });
-    bool odd = false;
+    // As in the frame rows: the frame counted above drew at kProgress, so
+    // the loop starts at the other time and no timed frame repeats the one
+    // before it.
+    bool odd = true;
     for (auto _ : state) {
         animator->Render(layout.Dest(), odd ? kProgress + 0.001f : kProgress, layout.Damage());
         layout.ClearDamage();
