@@ -104,6 +104,37 @@ VisibleWindow WindowOf(const CDImage& glyph, const CNavigator& scratchNav) {
                          glyph.lastColumn - glyph.firstColumn + 2};
 }
 
+// How far in from each of the corners (top left, top right, bottom left,
+// bottom right) of the glyph's window (WindowOf) the visible pixels keep,
+// in window pixels: a pixel is drawn only where its neighbourhood holds
+// one, so its point (u, v), in window pixels, keeps u + v >= cut[0],
+// v - u >= cut[1] - w, u - v >= cut[2] - h and u + v <= w + h - cut[3],
+// for w and h the window's width and height (MeasureExtents' cuts moved
+// onto the window). Each is at most the window's shorter side (where a cut
+// meets it anyway), and 0 for the whole scratch image.
+void CutsOf(const CDImage& glyph, const CNavigator& scratchNav, int32_t cut[4]) {
+    const VisibleWindow window = WindowOf(glyph, scratchNav);
+    const int32_t w1 = scratchNav.lastColumn - 2; // the glyph's last column
+    const int32_t h1 = scratchNav.lastRow - 2;
+    const int32_t r0 = glyph.firstRow;
+    const int32_t c0 = glyph.firstColumn;
+    const int32_t r1 = glyph.lastRow;
+    const int32_t c1 = glyph.lastColumn;
+    // The whole scratch image unless the extents were measured, and then
+    // the cuts were measured with them.
+    if (window.row != r0 || window.column != c0 || window.lastRow != r1 - r0 + 2 ||
+        window.lastColumn != c1 - c0 + 2) {
+        cut[0] = cut[1] = cut[2] = cut[3] = 0;
+        return;
+    }
+    const int32_t side = std::min(window.lastRow, window.lastColumn);
+    const auto clip = [side](int32_t t) { return std::min(std::max(t, 0), side); };
+    cut[0] = clip(glyph.cutTopLeft - c0 - r0);
+    cut[1] = clip(c1 + glyph.cutTopRight - w1 - r0);
+    cut[2] = clip(r1 + glyph.cutBottomLeft - h1 - c0);
+    cut[3] = clip(c1 + r1 + glyph.cutBottomRight - h1 - w1);
+}
+
 // Whether a glyph of img's size has a bordered scratch image (two more
 // pixels each way) whose size fits the engine's 32-bit members.
 bool ScratchSizeFits(const CSpoolGrid& img) {
@@ -197,19 +228,32 @@ bool AxisSpan(double c, double d, double rd, double limit, int64_t n, int64_t* l
     return *lo <= *hi;
 }
 
-// Whether every pixel of job's area whose point lies inside the scratch
-// window lies within inside (area coordinates): then the rows write nothing
-// outside it. Only for a mapping that stays in range (StaysInRange), where
-// those points are the pixels within the parallelogram the window's corners
-// map to; its bounding box, widened by a little, must lie within inside.
-// With the steps below 2^20 (a scale above 1/16) every product and sum
-// below is exact in a double, and the one division and the products by its
-// result err far less than the slack (a few parts in 2^53 of coordinates
-// that matter only below 2^31); a larger step is left to the line-by-line
-// search.
+// The glyph whose rows a watch looks at and its scratch image: its
+// extents' cuts are read only where the window's corners alone do not
+// settle the answer.
+struct CutSource {
+    const CDImage& glyph;
+    const CNavigator& scratchNav;
+};
+
+// Whether every pixel of job's area that the rows can write lies within
+// inside (area coordinates): then they write nothing outside it. Only for
+// a mapping that stays in range (StaysInRange), where the points of those
+// pixels lie in the window's rectangle, and more narrowly in that
+// rectangle with its corners cut (CutsOf): a convex region, over which
+// each coordinate is extreme where the cut of the rectangle's extreme
+// corner meets one of that corner's sides. The box of those extremes,
+// widened by a little, must lie within inside. Most glyphs are round
+// enough that the rectangle's corners, turned, stick out of their
+// reported bounds while their cut corners do not.
+// With the steps below 2^20 (a scale above 1/16) every product below is
+// exact in a double, and the sums, the one division and the products by
+// its result err far less than the slack (a few parts in 2^53 of
+// coordinates that matter only below 2^31); a larger step is left to the
+// line-by-line search.
 // rdet is 1 / (a^2 + b^2) of the job's steps (CDImage::InverseSteps).
 bool OnlyInside(const raster::GlyphRows& job, const raster::ScratchView& view,
-                const CiRect& inside, double rdet) {
+                const CutSource& cuts, const CiRect& inside, double rdet) {
     constexpr double kSlack = 1.0 / 1024.0;
     constexpr int32_t kStepLimit = 1 << 20;
     const int32_t ai = static_cast<int32_t>(job.a);
@@ -235,30 +279,60 @@ bool OnlyInside(const raster::GlyphRows& job, const raster::ScratchView& view,
     const double dv1 = static_cast<double>(view.vMax) - v0;
     const double au0 = a * du0, au1 = a * du1, bu0 = b * du0, bu1 = b * du1;
     const double av0 = a * dv0, av1 = a * dv1, bv0 = b * dv0, bv1 = b * dv1;
-    const double xMin = (std::min(au0, au1) - std::max(bv0, bv1)) * rdet;
-    const double xMax = (std::max(au0, au1) - std::min(bv0, bv1)) * rdet;
-    const double yMin = (std::min(bu0, bu1) + std::min(av0, av1)) * rdet;
-    const double yMax = (std::max(bu0, bu1) + std::max(av0, av1)) * rdet;
-    // The whole pixels of the box within the area; none at all is inside.
-    const double first[2] = {std::max(xMin - kSlack, 0.0), std::max(yMin - kSlack, 0.0)};
-    const double last[2] = {std::min(xMax + kSlack, static_cast<double>(job.width - 1)),
-                            std::min(yMax + kSlack, static_cast<double>(job.height - 1))};
-    if (!(first[0] <= last[0]) || !(first[1] <= last[1])) {
-        return true;
-    }
-    // Both lie in 0..width - 1 (height - 1): truncation is the floor.
-    const auto up = [](double v) {
-        int64_t t = static_cast<int64_t>(v);
-        return t + (static_cast<double>(t) < v ? 1 : 0);
+    const double xLo = std::min(au0, au1) - std::max(bv0, bv1);
+    const double xHi = std::max(au0, au1) - std::min(bv0, bv1);
+    const double yLo = std::min(bu0, bu1) + std::min(av0, av1);
+    const double yHi = std::max(bu0, bu1) + std::max(av0, av1);
+    // Whether the whole pixels of the box within the area lie within
+    // inside; none at all is inside.
+    const auto fits = [&](double xMin, double xMax, double yMin, double yMax) {
+        const double first[2] = {std::max(xMin - kSlack, 0.0), std::max(yMin - kSlack, 0.0)};
+        const double last[2] = {std::min(xMax + kSlack, static_cast<double>(job.width - 1)),
+                                std::min(yMax + kSlack, static_cast<double>(job.height - 1))};
+        if (!(first[0] <= last[0]) || !(first[1] <= last[1])) {
+            return true;
+        }
+        // Both lie in 0..width - 1 (height - 1): truncation is the floor.
+        const auto up = [](double v) {
+            int64_t t = static_cast<int64_t>(v);
+            return t + (static_cast<double>(t) < v ? 1 : 0);
+        };
+        const int64_t x0 = up(first[0]);
+        const int64_t x1 = static_cast<int64_t>(last[0]);
+        const int64_t y0 = up(first[1]);
+        const int64_t y1 = static_cast<int64_t>(last[1]);
+        if (x0 > x1 || y0 > y1) {
+            return true;
+        }
+        return x0 >= inside.left && x1 < inside.right && y0 >= inside.top && y1 < inside.bottom;
     };
-    const int64_t x0 = up(first[0]);
-    const int64_t x1 = static_cast<int64_t>(last[0]);
-    const int64_t y0 = up(first[1]);
-    const int64_t y1 = static_cast<int64_t>(last[1]);
-    if (x0 > x1 || y0 > y1) {
+    if (fits(xLo * rdet, xHi * rdet, yLo * rdet, yHi * rdet)) {
         return true;
     }
-    return x0 >= inside.left && x1 < inside.right && y0 >= inside.top && y1 < inside.bottom;
+    // From the corner where a coordinate is extreme, its cut's two points
+    // lie a length d along the corner's two sides, where the coordinate
+    // moves toward its other extreme by |a| or |b| a unit: the nearer, by
+    // d min(|a|, |b|), is its extreme over the cut region. Unturned (or
+    // turned by quarters), that is the corner itself.
+    const double least = std::min(std::fabs(a), std::fabs(b));
+    if (least == 0.0) {
+        return false;
+    }
+    int32_t cut[4];
+    CutsOf(cuts.glyph, cuts.scratchNav, cut);
+    // d is the cut in fixed point two units short (the window's far sides
+    // lie one unit in, and the far corner's cut meets both of them), and
+    // never below 0, the corner itself. Corner k: bit 0 the far u side,
+    // bit 1 the far v side.
+    const auto inset = [&](int k) {
+        return std::max(static_cast<double>(cut[k]) * raster::kFixedOne - 2.0, 0.0) * least;
+    };
+    // x grows with u when a >= 0 and with v when b < 0; y with u when
+    // b >= 0 and with v when a >= 0. The opposite corner gives the least.
+    const int kx = (ai >= 0 ? 1 : 0) | (bi < 0 ? 2 : 0);
+    const int ky = (bi >= 0 ? 1 : 0) | (ai >= 0 ? 2 : 0);
+    return fits((xLo + inset(3 - kx)) * rdet, (xHi - inset(kx)) * rdet,
+                (yLo + inset(3 - ky)) * rdet, (yHi - inset(ky)) * rdet);
 }
 
 // Whether the rows of job can write a destination pixel outside inside
@@ -269,11 +343,11 @@ bool OnlyInside(const raster::GlyphRows& job, const raster::ScratchView& view,
 // Where the mapping stays in range, the points inside the window form a
 // parallelogram: along each line of pixels outside the rectangle only the
 // few that can fall inside it are tried.
-// rdet is as OnlyInside takes it.
+// cuts and rdet are as OnlyInside takes them.
 bool MayWriteOutside(const raster::GlyphRows& job, const raster::ScratchView& view,
-                     const CiRect& inside, double rdet) {
+                     const CutSource& cuts, const CiRect& inside, double rdet) {
     const bool inRange = StaysInRange(job);
-    if (inRange && OnlyInside(job, view, inside, rdet)) {
+    if (inRange && OnlyInside(job, view, cuts, inside, rdet)) {
         return false;
     }
     const int32_t w = job.width;
@@ -757,8 +831,8 @@ int32_t CDImage::DrawTransformed(CSpoolGrid* destGrid, OutsideWatch* watch,
                                         rowV,
                                         a,
                                         b};
-            if (watch != nullptr &&
-                MayWriteOutside(job, view, InArea(watch->inside, area), steps->rdet)) {
+            if (watch != nullptr && MayWriteOutside(job, view, CutSource{*this, scratchNav},
+                                                    InArea(watch->inside, area), steps->rdet)) {
                 watch->BeforeWritingOutside();
             }
             raster::Kernels().drawRows(job, view);
