@@ -293,23 +293,6 @@ TEXTFX_AVX2 TEXTFX_RASTER_INLINE __m256i OddLanes(__m256i x, __m256i y) {
         _mm256_shuffle_ps(_mm256_castsi256_ps(x), _mm256_castsi256_ps(y), _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// The neighbourhoods of four points whose byte offsets into the scratch
-// image are in offsets, the left pixel of each pair first.
-TEXTFX_RASTER_INLINE Quad<__m128i> GatherQuad(const uint8_t* pixels, ptrdiff_t pitch,
-                                              __m128i offsets) {
-    alignas(16) int32_t offset[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(offset), offsets);
-    const uint8_t* p0 = pixels + offset[0];
-    const uint8_t* p1 = pixels + offset[1];
-    const uint8_t* p2 = pixels + offset[2];
-    const uint8_t* p3 = pixels + offset[3];
-    const __m128i top01 = _mm_unpacklo_epi64(LoadPair(p0), LoadPair(p1));
-    const __m128i top23 = _mm_unpacklo_epi64(LoadPair(p2), LoadPair(p3));
-    const __m128i bot01 = _mm_unpacklo_epi64(LoadPair(p0 + pitch), LoadPair(p1 + pitch));
-    const __m128i bot23 = _mm_unpacklo_epi64(LoadPair(p2 + pitch), LoadPair(p3 + pitch));
-    return Quad<__m128i>{EvenLanes(top01, top23), OddLanes(top01, top23), EvenLanes(bot01, bot23),
-                         OddLanes(bot01, bot23)};
-}
 
 // Pixels p[0], p[1], q[0], q[1] as four lanes.
 TEXTFX_RASTER_INLINE __m128i LoadTwoPairs(const uint8_t* p, const uint8_t* q) {
@@ -427,6 +410,13 @@ TEXTFX_RASTER_INLINE Quad<__m128i> GatherQuad(const uint8_t* pixels, ptrdiff_t p
     const __m128i bot23 = LoadTwoPairs(p2 + pitch, p3 + pitch);
     return Quad<__m128i>{EvenLanes(top01, top23), OddLanes(top01, top23), EvenLanes(bot01, bot23),
                          OddLanes(bot01, bot23)};
+}
+
+// The neighbourhoods of four points whose byte offsets into the scratch
+// image are in offsets, the left pixel of each pair first.
+TEXTFX_RASTER_INLINE Quad<__m128i> GatherQuad(const uint8_t* pixels, ptrdiff_t pitch,
+                                              __m128i offsets) {
+    return GatherQuad(pixels, pitch, OffsetsOf(offsets));
 }
 
 } // namespace x86
